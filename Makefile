@@ -1,0 +1,41 @@
+# Pixtrel: build and test entry points.  See README.md.
+.PHONY: all setup native native-asan win32 check check-native check-asan check-win32 clean
+
+all: native win32
+
+setup:
+	@sh tools/setup.sh
+
+native:
+	@echo "== native build (build/native)"
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native
+
+native-asan:
+	@echo "== native build with AddressSanitizer and UBSan (build/native-asan)"
+	@cmake --preset native-asan >/dev/null
+	@cmake --build --preset native-asan
+
+win32:
+	@echo "== 32-bit Windows DLL (build/win32/pixtrel.dll)"
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32
+
+check: setup
+	@$(MAKE) --no-print-directory check-native check-asan check-win32
+	@echo "== all tests passed"
+
+check-native: native
+	@echo "== native tests"
+	@ctest --preset native
+
+check-asan: native-asan
+	@echo "== native tests under AddressSanitizer and UBSan"
+	@ctest --preset native-asan
+
+check-win32: win32
+	@echo "== Win32 tests under Wine"
+	@sh tools/run-win32-tests.sh
+
+clean:
+	rm -rf build

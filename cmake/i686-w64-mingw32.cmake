@@ -1,0 +1,23 @@
+# Cross-build for 32-bit Windows with MinGW-w64 (posix thread model), tests
+# run through Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(PIXTREL_MINGW_PREFIX i686-w64-mingw32)
+find_program(PIXTREL_MINGW_CC ${PIXTREL_MINGW_PREFIX}-gcc-posix)
+find_program(PIXTREL_MINGW_CXX ${PIXTREL_MINGW_PREFIX}-g++-posix)
+find_program(PIXTREL_MINGW_RC ${PIXTREL_MINGW_PREFIX}-windres)
+if(NOT PIXTREL_MINGW_CC OR NOT PIXTREL_MINGW_CXX OR NOT PIXTREL_MINGW_RC)
+  message(FATAL_ERROR "MinGW-w64 i686 compilers not found (${PIXTREL_MINGW_PREFIX}-g++-posix, "
+                      "${PIXTREL_MINGW_PREFIX}-windres). Run 'make setup' to install them.")
+endif()
+set(CMAKE_C_COMPILER ${PIXTREL_MINGW_CC})
+set(CMAKE_CXX_COMPILER ${PIXTREL_MINGW_CXX})
+set(CMAKE_RC_COMPILER ${PIXTREL_MINGW_RC})
+
+set(CMAKE_FIND_ROOT_PATH /usr/${PIXTREL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run)

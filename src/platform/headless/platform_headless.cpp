@@ -1,0 +1,181 @@
+// The platform operations of the native build: memory, processor features,
+// a monotonic counter and host-owned window surfaces (pixtrel/headless.h).
+#include <cpuid.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "pixtrel/headless.h"
+#include "platform/platform.h"
+
+namespace {
+
+int64_t cpuid_override = -1;
+uint32_t fail_mask = 0;
+uint64_t allocation_count = 0;
+uint32_t dc_count = 0;
+pixtrel_clock_fn clock_override = nullptr;
+int64_t clock_override_frequency = 0;
+
+// Live blocks and their sizes; the plug-in holds at most two at a time.
+struct live_block {
+    void* block;
+    std::size_t bytes;
+};
+live_block live_blocks[8] = {};
+
+int64_t monotonic_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+uint32_t expand_channel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = __builtin_ctz(mask);
+    const int bits = __builtin_popcount(mask);
+    uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return v >> (bits - 8);
+    // Bit replication, as the display drivers widen 5-bit channels.
+    uint32_t out = v << (8 - bits);
+    for (int filled = bits; filled < 8; filled += bits) out |= v << (8 - bits) >> filled;
+    return out & 0xFF;
+}
+
+uint32_t to_rgb(uint16_t pixel, const pt_bitmap_info* info) {
+    const uint32_t r = expand_channel(pixel, info->masks[0]);
+    const uint32_t g = expand_channel(pixel, info->masks[1]);
+    const uint32_t b = expand_channel(pixel, info->masks[2]);
+    return (r << 16) | (g << 8) | b;
+}
+
+// Pixel (x, y) of a 16-bit DIB, y counted from the top row.
+uint16_t dib_pixel(const void* bits, const pt_bitmap_info* info, int x, int y) {
+    const int width = info->header.biWidth;
+    const int height = info->header.biHeight < 0 ? -info->header.biHeight : info->header.biHeight;
+    const int row = info->header.biHeight < 0 ? y : height - 1 - y;
+    return static_cast<const uint16_t*>(bits)[static_cast<std::size_t>(row) * width + x];
+}
+
+bool inside_dib(const pt_bitmap_info* info, int x, int y) {
+    const int height = info->header.biHeight < 0 ? -info->header.biHeight : info->header.biHeight;
+    return x >= 0 && y >= 0 && x < info->header.biWidth && y < height;
+}
+
+void record_blit(pixtrel_surface* s, int kind, int width, int height) {
+    s->blit_count += 1;
+    s->last_blit_kind = kind;
+    s->last_dest_width = width;
+    s->last_dest_height = height;
+}
+
+} // namespace
+
+extern "C" {
+
+PIXTREL_API void pixtrel_headless_set_cpuid_edx(int64_t edx) { cpuid_override = edx; }
+PIXTREL_API void pixtrel_headless_fail_allocations(uint32_t mask) { fail_mask = mask; }
+PIXTREL_API uint64_t pixtrel_headless_allocation_count(void) { return allocation_count; }
+
+PIXTREL_API uint64_t pixtrel_headless_bytes_held(void) {
+    uint64_t total = 0;
+    for (const live_block& b : live_blocks) total += b.bytes;
+    return total;
+}
+
+PIXTREL_API void pixtrel_headless_set_clock(pixtrel_clock_fn now, int64_t frequency) {
+    clock_override = now;
+    clock_override_frequency = frequency;
+}
+
+PIXTREL_API uint32_t pixtrel_headless_dc_count(void) { return dc_count; }
+
+} // extern "C"
+
+void* pt_alloc_zeroed(std::size_t bytes) {
+    const bool fail = (fail_mask & 1u) != 0;
+    fail_mask >>= 1;
+    if (fail) return nullptr;
+    // Exactly the size asked for, so that AddressSanitizer sees any access
+    // past the end of a block.
+    void* block = std::calloc(1, bytes);
+    if (block == nullptr) return nullptr;
+    allocation_count += 1;
+    for (live_block& b : live_blocks) {
+        if (b.block == nullptr) {
+            b = {block, bytes};
+            break;
+        }
+    }
+    return block;
+}
+
+void pt_free(void* block) {
+    if (block == nullptr) return;
+    for (live_block& b : live_blocks) {
+        if (b.block == block) b = {nullptr, 0};
+    }
+    std::free(block);
+}
+
+uint32_t pt_cpuid_features() {
+    if (cpuid_override >= 0) return static_cast<uint32_t>(cpuid_override);
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
+    return edx;
+}
+
+int64_t pt_counter() { return clock_override != nullptr ? clock_override() : monotonic_nanoseconds(); }
+
+int64_t pt_counter_frequency() { return clock_override != nullptr ? clock_override_frequency : 1000000000; }
+
+pt_dc pt_get_dc(pt_window window) {
+    dc_count += 1;
+    return window;
+}
+
+void pt_get_client_rect(pt_window window, pt_rect* rect) {
+    const auto* s = static_cast<const pixtrel_surface*>(window);
+    *rect = {0, 0, s != nullptr ? s->width : 0, s != nullptr ? s->height : 0};
+}
+
+void pt_set_dib_to_device(pt_dc dc, int x, int y, int width, int height, int src_x, int src_y, int first_line,
+                          int lines, const void* bits, const pt_bitmap_info* info) {
+    auto* s = static_cast<pixtrel_surface*>(dc);
+    if (s == nullptr) return;
+    (void)first_line;
+    (void)lines;
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i) {
+            const int dx = x + i, dy = y + j;
+            if (dx < 0 || dy < 0 || dx >= s->width || dy >= s->height) continue;
+            if (!inside_dib(info, src_x + i, src_y + j)) continue;
+            s->pixels[static_cast<std::size_t>(dy) * s->width + dx] = to_rgb(dib_pixel(bits, info, src_x + i, src_y + j), info);
+        }
+    }
+    record_blit(s, PIXTREL_BLIT_NATURAL, width, height);
+}
+
+void pt_stretch_dib(pt_dc dc, int x, int y, int width, int height, int src_x, int src_y, int src_width,
+                    int src_height, const void* bits, const pt_bitmap_info* info) {
+    auto* s = static_cast<pixtrel_surface*>(dc);
+    if (s == nullptr) return;
+    // Nearest neighbour: destination pixel (i, j) takes source pixel
+    // (src_x + i * src_width / width, src_y + j * src_height / height).
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i) {
+            const int dx = x + i, dy = y + j;
+            if (dx < 0 || dy < 0 || dx >= s->width || dy >= s->height) continue;
+            const int sx = src_x + static_cast<int>(static_cast<int64_t>(i) * src_width / width);
+            const int sy = src_y + static_cast<int>(static_cast<int64_t>(j) * src_height / height);
+            if (!inside_dib(info, sx, sy)) continue;
+            s->pixels[static_cast<std::size_t>(dy) * s->width + dx] = to_rgb(dib_pixel(bits, info, sx, sy), info);
+        }
+    }
+    record_blit(s, PIXTREL_BLIT_STRETCH, width, height);
+}
+
+void pt_format_two_ints(char* buffer, std::size_t size, const char* format, int first, int second) {
+    std::snprintf(buffer, size, format, first, second);
+}

@@ -1,0 +1,92 @@
+// Layout of the display memory block shared with the host, the I/O register
+// offsets and bits the plug-in uses, and small accessors for them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "plugin/state.h"
+
+// Areas of gpu_memory.
+constexpr uint32_t gpu_memory_size = 0x40000;
+constexpr uint32_t vram_offset = 0x00000;
+constexpr uint32_t obj_tile_offset = 0x10000;
+constexpr uint32_t bg_palette_offset = 0x1C000;
+constexpr uint32_t obj_palette_offset = 0x1C200;
+constexpr uint32_t io_offset = 0x1D000;
+constexpr uint32_t oam_offset = 0x20000;
+constexpr uint32_t oam_entries = 128;
+constexpr uint32_t oam_entry_size = 8;
+
+// I/O register offsets from io_regs.
+constexpr uint32_t reg_dispcnt = 0x000;
+constexpr uint32_t reg_dispstat = 0x004;
+constexpr uint32_t reg_vcount = 0x006;
+constexpr uint32_t reg_bg0cnt = 0x008;  // + 2 * n
+constexpr uint32_t reg_bg0hofs = 0x010; // + 4 * n
+constexpr uint32_t reg_bg0vofs = 0x012; // + 4 * n
+constexpr uint32_t reg_bg2pa = 0x020;
+constexpr uint32_t reg_bg2pb = 0x022;
+constexpr uint32_t reg_bg2pc = 0x024;
+constexpr uint32_t reg_bg2pd = 0x026;
+constexpr uint32_t reg_bg2x = 0x028;
+constexpr uint32_t reg_bg2y = 0x02C;
+constexpr uint32_t reg_mosaic = 0x04C;
+constexpr uint32_t reg_bldcnt = 0x050;
+constexpr uint32_t reg_bldalpha = 0x052;
+constexpr uint32_t reg_bldy = 0x054;
+constexpr uint32_t reg_keyinput = 0x130;
+constexpr uint32_t reg_ie = 0x200;
+
+constexpr uint32_t bgcnt_offset(int32_t n) { return reg_bg0cnt + 2 * static_cast<uint32_t>(n); }
+constexpr uint32_t bghofs_offset(int32_t n) { return reg_bg0hofs + 4 * static_cast<uint32_t>(n); }
+constexpr uint32_t bgvofs_offset(int32_t n) { return reg_bg0vofs + 4 * static_cast<uint32_t>(n); }
+
+// DISPCNT bits.
+constexpr uint16_t dispcnt_mode_mask = 0x0007;
+constexpr uint16_t dispcnt_frame_select = 1u << 4;
+constexpr uint16_t dispcnt_bg0_on = 1u << 8; // BGn: bit 8 + n
+constexpr uint16_t dispcnt_bg2_on = 1u << 10;
+constexpr uint16_t dispcnt_obj_on = 1u << 12;
+
+// DISPSTAT bits (low byte).
+constexpr uint8_t dispstat_vblank = 1u << 0;
+constexpr uint8_t dispstat_hblank = 1u << 1;
+constexpr uint8_t dispstat_vblank_irq = 1u << 3;
+constexpr uint8_t dispstat_hblank_irq = 1u << 4;
+
+// IE bits (low byte) and the values handed to host_irq.
+constexpr uint8_t irq_vblank = 1u << 0;
+constexpr uint8_t irq_hblank = 1u << 1;
+constexpr uint32_t irq_vector = 0x18;
+
+// BGxCNT bits.
+constexpr uint16_t bgcnt_priority_mask = 0x0003;
+constexpr uint16_t bgcnt_mosaic = 1u << 6;
+constexpr uint16_t bgcnt_256_colours = 1u << 7;
+
+// Little-endian reads and writes that tolerate any alignment.
+inline uint8_t read8(const uint8_t* p) { return *p; }
+inline uint16_t read16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline uint32_t read32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void write16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
+
+inline uint8_t io_read8(uint32_t offset) { return io_regs[offset]; }
+inline uint16_t io_read16(uint32_t offset) { return read16(io_regs + offset); }
+inline uint32_t io_read32(uint32_t offset) { return read32(io_regs + offset); }
+inline void io_write8(uint32_t offset, uint8_t v) { io_regs[offset] = v; }
+
+inline const uint16_t* bg_palette() {
+    return reinterpret_cast<const uint16_t*>(gpu_memory + bg_palette_offset);
+}
+inline const uint16_t* obj_palette() {
+    return reinterpret_cast<const uint16_t*>(gpu_memory + obj_palette_offset);
+}

@@ -1,0 +1,51 @@
+#include "plugin/state.h"
+
+pt_module module_handle = nullptr;
+
+int32_t screen_width = 0;
+int32_t screen_height = 0;
+int32_t lines_per_frame = 0;
+
+cpu_feature_flags cpu_features = {0, 0};
+
+uint8_t* gpu_memory = nullptr;
+uint8_t* io_regs = nullptr;
+void* frame_area = nullptr;
+uint16_t* frame_buffer = nullptr;
+uint16_t* aux_buffer = nullptr;
+
+std::array<int32_t, 240 * 160> row_base_240 = {};
+std::array<int32_t, 160 * 128> row_base_160 = {};
+std::array<int32_t, 32> target_layer_table = {};
+
+pixtrel_host_query_fn host_query = nullptr;
+pixtrel_host_irq_fn host_irq = nullptr;
+pt_window host_window = nullptr;
+pt_dc window_dc = nullptr;
+const char* error_text = nullptr;
+
+int32_t current_line = 0;
+
+std::array<layer_entry, 5> layer_table = {};
+std::array<layer_entry, 5> layer_order = {};
+int32_t layers_drawn = 0;
+int32_t last_drawn_layer = 0;
+
+uint32_t bg2_latched_x = 0;
+uint32_t bg2_latched_y = 0;
+int32_t bg2_ref_x = 0;
+int32_t bg2_ref_y = 0;
+int32_t bg2_pa = 0;
+int32_t bg2_pb = 0;
+int32_t bg2_pc = 0;
+int32_t bg2_pd = 0;
+int32_t bg_mosaic_h = 0;
+int32_t bg_mosaic_v = 0;
+
+alignas(16) std::array<uint16_t, 256> effect_palette = {};
+
+int32_t skip_counter = 0;
+pt_bitmap_info frame_bitmap_info = {};
+pt_rect client_rect = {};
+int64_t counter_frequency = 0;
+int64_t pace_baseline = 0;

@@ -1,0 +1,4 @@
+// The lookup tables filled once at start-up.
+#pragma once
+
+void fill_lookup_tables();

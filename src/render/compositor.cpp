@@ -1,0 +1,4 @@
+// The line compositor.
+#include "render/render.h"
+
+void gpu_render_line() {}

@@ -1,0 +1,45 @@
+// The line counter, the display status flags and VCOUNT, and the interrupt
+// requests at H-blank and V-blank.
+#include <cstdint>
+
+#include "pixtrel/pixtrel.h"
+#include "plugin/host.h"
+#include "plugin/memory_map.h"
+#include "plugin/state.h"
+#include "present/present.h"
+#include "render/render.h"
+
+extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
+    uint8_t dispstat = io_read8(reg_dispstat) | dispstat_hblank;
+    io_write8(reg_dispstat, dispstat);
+
+    const uint8_t ie = io_read8(reg_ie);
+    if (current_line < screen_height && (dispstat & dispstat_hblank_irq) && (ie & irq_hblank)) {
+        host_request_irq(irq_hblank, ie);
+    }
+
+    // While a visible line is composed the counter holds its row plus one.
+    current_line += 1;
+    if (current_line <= screen_height) gpu_render_line();
+    current_line -= 1;
+}
+
+extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
+    io_write8(reg_dispstat, io_read8(reg_dispstat) & static_cast<uint8_t>(~dispstat_hblank));
+
+    current_line += 1;
+    io_write8(reg_vcount, static_cast<uint8_t>(current_line));
+
+    if (current_line == screen_height + 1) {
+        const uint8_t dispstat = io_read8(reg_dispstat) | dispstat_vblank;
+        io_write8(reg_dispstat, dispstat);
+        const uint8_t ie = io_read8(reg_ie);
+        if ((dispstat & dispstat_vblank_irq) && (ie & irq_vblank)) host_request_irq(irq_vblank, ie);
+    } else if (current_line == lines_per_frame) {
+        // The presentation runs while the counter and VCOUNT still hold 228.
+        gpu_present_frame();
+        io_write8(reg_vcount, 0);
+        current_line = 0;
+        io_write8(reg_dispstat, io_read8(reg_dispstat) & static_cast<uint8_t>(~dispstat_vblank));
+    }
+}

@@ -1,0 +1,8 @@
+// gpu_config: runs the settings dialog modally on the calling thread.
+#include "pixtrel/pixtrel.h"
+#include "plugin/state.h"
+#include "ui/dialog.h"
+
+extern "C" int32_t PIXTREL_STDCALL gpu_config(pixtrel_window parent) {
+    return static_cast<int32_t>(pt_dialog_box(module_handle, settings_dialog_template, parent, gpu_dialog_proc, 0));
+}

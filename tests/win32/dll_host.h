@@ -1,0 +1,54 @@
+// Loads pixtrel.dll the way an emulator does: LoadLibrary by name and
+// GetProcAddress of the eight exports.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+extern "C" {
+typedef uint32_t(__stdcall* host_query_fn)(int32_t kind, int32_t code, uint32_t value, uint32_t zero);
+typedef void(__fastcall* host_irq_fn)(uint8_t bit, uint8_t ie_low, uint32_t vector);
+}
+
+struct pixtrel_dll {
+    HMODULE module = nullptr;
+    uint8_t(__stdcall* init)(host_query_fn) = nullptr;
+    uint8_t(__stdcall* reset)() = nullptr;
+    void(__stdcall* close)() = nullptr;
+    uint32_t(__stdcall* get)(int32_t) = nullptr;
+    void(__stdcall* set)(int32_t, uint32_t, uint32_t) = nullptr;
+    int32_t(__stdcall* config)(HWND) = nullptr;
+    void(__stdcall* hblank)() = nullptr;
+    void(__stdcall* advance_line)() = nullptr;
+
+    // Loads the DLL from the test program's directory; false if it or any
+    // export is missing.
+    bool load(const char* path = "pixtrel.dll") {
+        module = LoadLibraryA(path);
+        if (module == nullptr) return false;
+        init = reinterpret_cast<decltype(init)>(GetProcAddress(module, "gpu_init"));
+        reset = reinterpret_cast<decltype(reset)>(GetProcAddress(module, "gpu_reset"));
+        close = reinterpret_cast<decltype(close)>(GetProcAddress(module, "gpu_close"));
+        get = reinterpret_cast<decltype(get)>(GetProcAddress(module, "gpu_get"));
+        set = reinterpret_cast<decltype(set)>(GetProcAddress(module, "gpu_set"));
+        config = reinterpret_cast<decltype(config)>(GetProcAddress(module, "gpu_config"));
+        hblank = reinterpret_cast<decltype(hblank)>(GetProcAddress(module, "gpu_hblank"));
+        advance_line = reinterpret_cast<decltype(advance_line)>(GetProcAddress(module, "gpu_advance_line"));
+        return init && reset && close && get && set && config && hblank && advance_line;
+    }
+    void unload() {
+        if (module != nullptr) FreeLibrary(module);
+        module = nullptr;
+    }
+    uint8_t* memory() const { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(get(0x206))); }
+    void frame() {
+        for (int i = 0; i < 228; ++i) {
+            hblank();
+            advance_line();
+        }
+    }
+};
+
+// A top-level window of the test host, shown, with the given client size.
+HWND create_host_window(int client_width, int client_height, const char* title = "pixtrel test host");

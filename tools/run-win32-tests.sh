@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs the Win32 tests through Wine on a virtual X display, in the project's
+# private Wine prefix (build/wineprefix).
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX="${PIXTREL_WINEPREFIX:-$root/build/wineprefix}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+for tool in wine xvfb-run; do
+  command -v $tool >/dev/null 2>&1 || { echo "run-win32-tests: $tool is missing; run 'make setup'." >&2; exit 1; }
+done
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "run-win32-tests: creating the Wine prefix in $WINEPREFIX (once; takes a minute)"
+  mkdir -p "$WINEPREFIX"
+  xvfb-run -a wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+status=0
+build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
+xvfb-run -a -s "-screen 0 1024x768x24" sh -c 'ctest --test-dir "$0" --output-on-failure -V "$@"; status=$?; wineserver -k >/dev/null 2>&1; exit $status' "$build" "$@" || status=$?
+exit $status
