@@ -17,6 +17,10 @@ pixtrel_value PIXTREL_STDCALL test_host_query(int32_t kind, int32_t code, pixtre
     h->calls.push_back({kind, code, value, zero});
     if (kind == 0 && code == 0x500) return reinterpret_cast<pixtrel_value>(h->window);
     if (kind == 0 && code == 0) return reinterpret_cast<pixtrel_value>(h->irq_function);
+    if (kind == 1 && code == 0x203) {
+        h->line_at_frame_end = static_cast<int32_t>(gpu_get(0x200));
+        h->vcount_at_frame_end = reinterpret_cast<const uint8_t*>(gpu_get(0x206))[PIXTREL_IO + 6];
+    }
     return 0;
 }
 

@@ -32,6 +32,8 @@ struct test_host {
     std::vector<uint32_t> surface_pixels;
     pixtrel_host_irq_fn irq_function = nullptr; // what (0, 0) answers
     pixtrel_surface* window = nullptr;          // what (0, 0x500) answers
+    int32_t line_at_frame_end = -1;             // gpu_get(0x200) and VCOUNT at the
+    int32_t vcount_at_frame_end = -1;           // last frame-end notice
 
     // Calls with the given kind and code.
     std::size_t count(int32_t kind, int32_t code) const;

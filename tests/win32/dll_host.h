@@ -22,19 +22,24 @@ struct pixtrel_dll {
     void(__stdcall* hblank)() = nullptr;
     void(__stdcall* advance_line)() = nullptr;
 
+    template <typename T>
+    T proc(const char* name) const {
+        return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    }
+
     // Loads the DLL from the test program's directory; false if it or any
     // export is missing.
     bool load(const char* path = "pixtrel.dll") {
         module = LoadLibraryA(path);
         if (module == nullptr) return false;
-        init = reinterpret_cast<decltype(init)>(GetProcAddress(module, "gpu_init"));
-        reset = reinterpret_cast<decltype(reset)>(GetProcAddress(module, "gpu_reset"));
-        close = reinterpret_cast<decltype(close)>(GetProcAddress(module, "gpu_close"));
-        get = reinterpret_cast<decltype(get)>(GetProcAddress(module, "gpu_get"));
-        set = reinterpret_cast<decltype(set)>(GetProcAddress(module, "gpu_set"));
-        config = reinterpret_cast<decltype(config)>(GetProcAddress(module, "gpu_config"));
-        hblank = reinterpret_cast<decltype(hblank)>(GetProcAddress(module, "gpu_hblank"));
-        advance_line = reinterpret_cast<decltype(advance_line)>(GetProcAddress(module, "gpu_advance_line"));
+        init = proc<decltype(init)>("gpu_init");
+        reset = proc<decltype(reset)>("gpu_reset");
+        close = proc<decltype(close)>("gpu_close");
+        get = proc<decltype(get)>("gpu_get");
+        set = proc<decltype(set)>("gpu_set");
+        config = proc<decltype(config)>("gpu_config");
+        hblank = proc<decltype(hblank)>("gpu_hblank");
+        advance_line = proc<decltype(advance_line)>("gpu_advance_line");
         return init && reset && close && get && set && config && hblank && advance_line;
     }
     void unload() {

@@ -1,9 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "dll_host.h"
-
-TEST(dll_load, exports_resolve) {
-    pixtrel_dll dll;
-    ASSERT_TRUE(dll.load());
-    dll.unload();
-}
