@@ -1,0 +1,13 @@
+// The benchmark groups, registered by main in the order they run.
+#pragma once
+
+namespace pixtrel_bench {
+
+// memcpy of the bytes a layer-frame and a row must write.
+void register_reference_benchmarks();
+// Scenes through the exports and the compositor, presentation, skipped frames.
+void register_frame_benchmarks();
+// The blend, palette and conversion kernels in scalar, MMX and SSE2 form.
+void register_kernel_benchmarks();
+
+} // namespace pixtrel_bench

@@ -1,0 +1,126 @@
+// Whole frames of every scene through the exports, the compositor's 160 lines
+// alone, the presentation alone, and skipped frames.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_host.h"
+#include "benchmarks.h"
+#include "plugin/state.h"
+#include "present/present.h"
+#include "render/render.h"
+#include "ui/settings.h"
+
+namespace pixtrel_bench {
+namespace {
+
+void count_frames(benchmark::State& state, double frames_per_iteration) {
+    state.counters["fps"] =
+        benchmark::Counter(frames_per_iteration * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Loads the scene and draws one frame of it; false (and the benchmark marked
+// as failed) when the plug-in did not start or the frame stayed black.
+bool start_scene(benchmark::State& state, plugin_session& session, const scene_info& scene) {
+    if (!session.ok()) {
+        state.SkipWithError("the plug-in did not start");
+        return false;
+    }
+    session.load(scene);
+    run_frame();
+    if (lit_pixels() == 0) {
+        state.SkipWithError("the scene drew nothing");
+        return false;
+    }
+    return true;
+}
+
+// 228 lines through gpu_hblank and gpu_advance_line, the frame end included.
+void frame_through_exports(benchmark::State& state, const scene_info* scene) {
+    plugin_session session(bench_window::none);
+    if (!start_scene(state, session, *scene)) return;
+    uint8_t* memory = session.memory();
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        if (scene->step != nullptr) scene->step(memory, frame++);
+        run_frame();
+    }
+    count_frames(state, 1);
+}
+
+// The 160 visible lines through gpu_render_line alone.
+void render_lines(benchmark::State& state, const scene_info* scene) {
+    plugin_session session(bench_window::none);
+    if (!start_scene(state, session, *scene)) return;
+    uint8_t* memory = session.memory();
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        if (scene->step != nullptr) scene->step(memory, frame++);
+        for (int32_t row = 0; row < frame_height; ++row) {
+            current_line = row + 1;
+            gpu_render_line();
+        }
+        current_line = 0;
+    }
+    count_frames(state, 1);
+}
+
+// gpu_present_frame with the colour conversion on: every call presents.
+void present_converted(benchmark::State& state, bench_window window) {
+    plugin_session session(window);
+    if (!start_scene(state, session, scenes[0])) return;
+    gpu_settings.truncate_colors = 1;
+    const uint32_t blits_before = surface_blits();
+    for (auto _ : state) gpu_present_frame();
+    if (window == bench_window::surface && surface_blits() - blits_before != state.iterations())
+        state.SkipWithError("not every call presented a frame");
+    count_frames(state, 1);
+}
+
+// A frame that frameskip 5 leaves out, end to end: 456 calls.  The frame
+// counter is put back before each frame, so every measured frame is skipped.
+void skipped_frame(benchmark::State& state) {
+    plugin_session session(bench_window::surface);
+    if (!start_scene(state, session, scenes[0])) return;
+    gpu_settings.frameskip = 5;
+    const uint32_t blits_before = surface_blits();
+    for (auto _ : state) {
+        skip_counter = 0;
+        run_frame();
+    }
+    if (surface_blits() != blits_before) state.SkipWithError("a skipped frame was presented");
+    count_frames(state, 1);
+}
+
+// Frameskip 5 as it runs: five skipped frames and one drawn and presented,
+// the loaded scene on screen.
+void frameskip_cycle(benchmark::State& state) {
+    plugin_session session(bench_window::surface);
+    if (!start_scene(state, session, scenes[0])) return;
+    gpu_settings.frameskip = 5;
+    for (auto _ : state) {
+        for (int frame = 0; frame < 6; ++frame) run_frame();
+    }
+    count_frames(state, 6);
+}
+
+} // namespace
+
+void register_frame_benchmarks() {
+    for (const scene_info& scene : scenes) {
+        benchmark::RegisterBenchmark((std::string("frame/") + scene.name).c_str(), frame_through_exports, &scene)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const scene_info& scene : scenes) {
+        benchmark::RegisterBenchmark((std::string("render/") + scene.name).c_str(), render_lines, &scene)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("present/convert_on", present_converted, bench_window::none)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("present/convert_on_surface", present_converted, bench_window::surface)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("frame/skipped_frameskip5", skipped_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("frame/frameskip5_cycle_of_6", frameskip_cycle)->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace pixtrel_bench

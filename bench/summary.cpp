@@ -1,0 +1,152 @@
+#include "summary.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <ostream>
+
+namespace pixtrel_bench {
+namespace {
+
+double to_nanoseconds(double value, benchmark::TimeUnit unit) {
+    switch (unit) {
+    case benchmark::kNanosecond: return value;
+    case benchmark::kMicrosecond: return value * 1e3;
+    case benchmark::kMillisecond: return value * 1e6;
+    case benchmark::kSecond: return value * 1e9;
+    }
+    return value;
+}
+
+// A scene (time per frame) against `layers` times a memcpy reference.
+struct reference_target {
+    const char* benchmark;
+    const char* reference;
+    double layers;
+    double max_ratio; // 0: no target, only reported
+};
+
+constexpr reference_target reference_targets[] = {
+    {"frame/loaded_tiled", "reference/memcpy_layer_frame", 4, 6},
+    {"frame/brightness_fade", "reference/memcpy_layer_frame", 4, 0},
+    {"frame/tiled_16", "reference/memcpy_layer_frame", 4, 4},
+    {"frame/mode3", "reference/memcpy_layer_frame", 1, 2},
+    {"frame/mode4_affine", "reference/memcpy_layer_frame", 1, 0},
+    {"frame/mode4_mosaic", "reference/memcpy_layer_frame", 1, 0},
+    {"frame/mode5_affine", "reference/memcpy_layer_frame", 1, 0},
+    {"render/loaded_tiled", "reference/memcpy_layer_frame", 4, 0},
+    {"render/brightness_fade", "reference/memcpy_layer_frame", 4, 0},
+    {"render/tiled_16", "reference/memcpy_layer_frame", 4, 0},
+    {"render/mode3", "reference/memcpy_layer_frame", 1, 0},
+    {"render/mode4_affine", "reference/memcpy_layer_frame", 1, 0},
+    {"render/mode4_mosaic", "reference/memcpy_layer_frame", 1, 0},
+    {"render/mode5_affine", "reference/memcpy_layer_frame", 1, 0},
+    {"present/convert_on", "reference/memcpy_layer_frame", 1, 0},
+    {"present/convert_on_surface", "reference/memcpy_layer_frame", 1, 0},
+    {"kernel/convert_frame/sse2", "reference/memcpy_layer_frame", 1, 2},
+    {"kernel/convert_frame/mmx", "reference/memcpy_layer_frame", 1, 0},
+    {"kernel/convert_frame/scalar", "reference/memcpy_layer_frame", 1, 0},
+    {"kernel/blend_row/sse2", "reference/memcpy_row", 1, 0},
+    {"kernel/blend_row/mmx", "reference/memcpy_row", 1, 0},
+    {"kernel/blend_row/scalar", "reference/memcpy_row", 1, 0},
+};
+
+// A vector kernel against its scalar form.
+struct speedup_target {
+    const char* fast;
+    const char* scalar;
+    double min_speedup;
+};
+
+constexpr speedup_target speedup_targets[] = {
+    {"kernel/blend_row/sse2", "kernel/blend_row/scalar", 4},
+    {"kernel/blend_row/mmx", "kernel/blend_row/scalar", 2},
+    {"kernel/palette_rebuild/sse2", "kernel/palette_rebuild/scalar", 4},
+    {"kernel/palette_rebuild/mmx", "kernel/palette_rebuild/scalar", 2},
+    {"kernel/convert_frame/sse2", "kernel/convert_frame/scalar", 4},
+    {"kernel/convert_frame/mmx", "kernel/convert_frame/scalar", 2},
+};
+
+// An absolute limit on the time per iteration.
+struct time_target {
+    const char* benchmark;
+    double max_nanoseconds;
+};
+
+constexpr time_target time_targets[] = {
+    {"frame/skipped_frameskip5", 2000},
+};
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// printf into the reporter's stream.
+void print(std::ostream& out, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    out << text;
+}
+
+} // namespace
+
+void summary_reporter::ReportRuns(const std::vector<Run>& reports) {
+    for (const Run& run : reports) {
+        if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+        times_[run.run_name.str()].push_back(to_nanoseconds(run.GetAdjustedCPUTime(), run.time_unit));
+    }
+    benchmark::ConsoleReporter::ReportRuns(reports);
+}
+
+double summary_reporter::nanoseconds(const std::string& name) const {
+    const auto found = times_.find(name);
+    if (found == times_.end() || found->second.empty()) return -1;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
+void summary_reporter::Finalize() {
+    std::ostream& out = GetOutputStream();
+
+    print(out, "\nSummary (CPU time per iteration; the median when repeated)\n\n");
+    print(out, "%-30s %12s %10s %12s %8s %8s  %s\n", "benchmark", "time/iter", "per s", "memcpy ref",
+                 "ratio", "target", "");
+    for (const reference_target& t : reference_targets) {
+        const double ns = nanoseconds(t.benchmark);
+        const double ref = nanoseconds(t.reference);
+        if (ns < 0) continue;
+        if (ref <= 0) {
+            print(out, "%-30s %9.2f us %10.0f %12s\n", t.benchmark, ns / 1e3, 1e9 / ns, "(not run)");
+            continue;
+        }
+        const double ratio = ns / (ref * t.layers);
+        char target[16] = "";
+        if (t.max_ratio > 0) std::snprintf(target, sizeof target, "<= %.0fx", t.max_ratio);
+        print(out, "%-30s %9.2f us %10.0f %6.0fx%.2fus %7.2fx %8s  %s\n", t.benchmark, ns / 1e3, 1e9 / ns,
+                     t.layers, ref / 1e3, ratio, target, t.max_ratio > 0 ? verdict(ratio <= t.max_ratio) : "");
+    }
+
+    print(out, "\n%-30s %12s %12s %8s %8s\n", "vector kernel", "time/iter", "scalar", "speedup", "target");
+    for (const speedup_target& t : speedup_targets) {
+        const double fast = nanoseconds(t.fast);
+        const double scalar = nanoseconds(t.scalar);
+        if (fast <= 0 || scalar <= 0) continue;
+        const double speedup = scalar / fast;
+        print(out, "%-30s %9.3f us %9.3f us %7.2fx %5s%.0fx  %s\n", t.fast, fast / 1e3, scalar / 1e3, speedup,
+                     ">= ", t.min_speedup, verdict(speedup >= t.min_speedup));
+    }
+
+    print(out, "\n%-30s %12s %12s\n", "limit", "time/iter", "target");
+    for (const time_target& t : time_targets) {
+        const double ns = nanoseconds(t.benchmark);
+        if (ns < 0) continue;
+        print(out, "%-30s %9.3f us %6s%.3f us  %s\n", t.benchmark, ns / 1e3, "< ", t.max_nanoseconds / 1e3,
+                     verdict(ns < t.max_nanoseconds));
+    }
+    out.flush();
+}
+
+} // namespace pixtrel_bench
