@@ -39,3 +39,9 @@ check-win32: win32
 
 clean:
 	rm -rf build
+
+# Benchmarks of the native build (Google Benchmark); arguments in BENCH_ARGS.
+.PHONY: bench
+bench: native
+	@echo "== benchmarks (build/native/pixtrel_bench)"
+	@build/native/pixtrel_bench $(BENCH_ARGS)
