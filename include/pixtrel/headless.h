@@ -80,7 +80,8 @@ enum {
     PIXTREL_DIALOG_CONTROLS = 17,    /* controls in the template */
     PIXTREL_DIALOG_LIST_ITEMS = 16,  /* room in the combo box's list */
     PIXTREL_DIALOG_TEXT = 24,        /* characters per text, NUL included */
-    PIXTREL_DIALOG_SCRIPT_STEPS = 32
+    PIXTREL_DIALOG_SCRIPT_STEPS = 32,
+    PIXTREL_DIALOG_MESSAGE_LOG = 64  /* messages to controls kept per dialog */
 };
 
 /* Control kinds of the model. */
@@ -131,6 +132,13 @@ typedef struct pixtrel_dialog_control {
     int32_t check;                 /* buttons: 0 unchecked, 1 checked */
 } pixtrel_dialog_control;
 
+/* A message the dialog procedure sent to one of the controls. */
+typedef struct pixtrel_dialog_message {
+    int32_t id;        /* the control's id */
+    uint32_t message;  /* CB_ADDSTRING, BM_SETCHECK, ... */
+    uintptr_t wparam;
+} pixtrel_dialog_message;
+
 typedef struct pixtrel_dialog_view {
     pixtrel_window parent;         /* as given to the dialog box */
     intptr_t init_value;           /* the value handed to WM_INITDIALOG */
@@ -143,6 +151,8 @@ typedef struct pixtrel_dialog_view {
     intptr_t init_return;          /* the procedure's answer to WM_INITDIALOG */
     int32_t commands;              /* WM_COMMAND messages sent so far */
     intptr_t command_return;       /* its answer to the last of them */
+    int32_t message_count;         /* messages sent to the controls so far */
+    pixtrel_dialog_message messages[PIXTREL_DIALOG_MESSAGE_LOG]; /* the first of them, in order */
 } pixtrel_dialog_view;
 
 enum {

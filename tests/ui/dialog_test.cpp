@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,47 @@ TEST_F(dialog_test, shows_the_settings_in_force_when_it_opens) {
         for (int32_t id : {1003, 1004, 1005, 1006}) EXPECT_EQ(check(v, id), 1) << id;
         EXPECT_TRUE(same(gpu_settings, c.settings)) << "Cancel changed " << describe(gpu_settings);
     }
+}
+
+struct sent {
+    int32_t id;
+    uint32_t message;
+    uintptr_t wparam;
+    bool operator==(const sent& o) const { return id == o.id && message == o.message && wparam == o.wparam; }
+};
+
+std::ostream& operator<<(std::ostream& out, const sent& m) {
+    return out << "{" << m.id << ", 0x" << std::hex << m.message << ", " << std::dec << m.wparam << "}";
+}
+
+std::vector<sent> messages(const pixtrel_dialog_view& v, int32_t from, int32_t to) {
+    std::vector<sent> out;
+    for (int32_t i = from; i < to && i < PIXTREL_DIALOG_MESSAGE_LOG; ++i)
+        out.push_back({v.messages[i].id, v.messages[i].message, v.messages[i].wparam});
+    return out;
+}
+
+TEST_F(dialog_test, fills_the_controls_in_order_and_ok_reads_only_what_it_stores) {
+    constexpr uint32_t add = 0x0143, select = 0x014E, get_selection = 0x0147, set = 0x00F1, get = 0x00F0;
+    gpu_settings = {3, 0, 1, 1, 2};
+    pixtrel_headless_dialog_click(1);
+    EXPECT_EQ(gpu_config(nullptr), 0);
+
+    const pixtrel_dialog_view init = view(PIXTREL_DIALOG_AT_INIT);
+    const std::vector<sent> filled = {
+        {1000, add, 0},    {1000, add, 0},    {1000, add, 0},    {1000, add, 0},    {1000, add, 0},
+        {1000, add, 0},    {1000, select, 3}, {1001, set, 0},    {1002, set, 1},    {1007, set, 0},
+        {1008, set, 1},    {1009, set, 0},    {1010, set, 1},    {1006, set, 1},    {1005, set, 1},
+        {1004, set, 1},    {1003, set, 1},
+    };
+    EXPECT_EQ(messages(init, 0, init.message_count), filled);
+
+    const pixtrel_dialog_view end = view(PIXTREL_DIALOG_AT_END);
+    const std::vector<sent> read = {
+        {1000, get_selection, 0}, {1001, get, 0}, {1002, get, 0}, {1007, get, 0}, {1009, get, 0},
+    };
+    EXPECT_EQ(messages(end, init.message_count, end.message_count), read);
+    EXPECT_TRUE(same(gpu_settings, (plugin_settings{3, 0, 1, 1, 2}))) << describe(gpu_settings);
 }
 
 TEST_F(dialog_test, ok_without_changes_keeps_the_settings_and_tells_the_host_the_scale) {

@@ -273,6 +273,9 @@ intptr_t pt_send_message(pt_window window, uint32_t message, uintptr_t wparam, i
     const int i = control_index(window);
     if (i < 0) return 0;
     pixtrel_dialog_control& c = dialog.view.controls[i];
+    pixtrel_dialog_view& v = dialog.view;
+    if (v.message_count < PIXTREL_DIALOG_MESSAGE_LOG) v.messages[v.message_count] = {c.id, message, wparam};
+    v.message_count += 1;
     if (c.kind == PIXTREL_CONTROL_COMBO_BOX) {
         switch (message) {
         case pt_cb_addstring: return add_list_item(reinterpret_cast<const char*>(lparam));
