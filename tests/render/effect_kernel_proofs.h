@@ -10,7 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "plugin/memory_map.h"
+#include "plugin/state.h"
 #include "render/effect_kernels.h"
+#include "render/effects.h"
 
 namespace kernel_proofs {
 
@@ -127,6 +130,72 @@ inline void prove_brightness(const brightness_form& form, int offset = 0) {
         }
     }
     EXPECT_EQ(mismatches, 0) << form.name << " offset " << offset << ", first: " << first;
+}
+
+struct cpu_path {
+    const char* name;
+    uint8_t mmx, sse2;
+};
+inline const cpu_path cpu_paths[] = {{"sse2", 1, 1}, {"mmx", 1, 0}, {"scalar", 0, 0}};
+
+// gpu_blend_row and the brightness rebuild behind gpu_select_effect, on the
+// path that `path` selects through cpu_features.  Needs gpu_memory, io_regs,
+// frame_buffer and aux_buffer in place.
+inline void prove_entry_points(const cpu_path& path) {
+    SCOPED_TRACE(path.name);
+    cpu_features = {path.mmx, path.sse2};
+
+    // The blend pass combines exactly row current_line - 1.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint16_t>(seed >> 16);
+    };
+    static uint16_t frame_before[240 * 160], aux_before[240 * 160];
+    const int coefficients[][2] = {{16, 0}, {31, 31}, {8, 8}, {5, 27}, {0, 16}};
+    for (int row : {0, 77, 159}) {
+        for (const auto& c : coefficients) {
+            for (int i = 0; i < 240 * 160; ++i) {
+                frame_buffer[i] = frame_before[i] = next();
+                aux_buffer[i] = aux_before[i] = next();
+            }
+            const int32_t saved_line = current_line;
+            current_line = row + 1;
+            gpu_blend_row(c[0], c[1]);
+            current_line = saved_line;
+            long wrong = 0;
+            for (int i = 0; i < 240 * 160; ++i) {
+                const bool in_row = i / 240 == row;
+                wrong += frame_buffer[i] != (in_row ? blend_reference(aux_before[i], frame_before[i], c[0], c[1])
+                                                    : frame_before[i]);
+                wrong += aux_buffer[i] != aux_before[i];
+            }
+            EXPECT_EQ(wrong, 0) << "row " << row << " eva " << c[0] << " evb " << c[1];
+        }
+    }
+
+    // Both brightness effects over all 65,536 palette values.
+    uint16_t* palette = reinterpret_cast<uint16_t*>(gpu_memory + bg_palette_offset);
+    const struct {
+        uint16_t bldcnt;
+        brightness_direction direction;
+    } effects[] = {{0x0080, brightness_direction::increase}, {0x00C2, brightness_direction::decrease}};
+    for (const auto& effect : effects) {
+        for (int evy : {0, 5, 16, 23}) {
+            write16(io_regs + reg_bldcnt, effect.bldcnt);
+            write16(io_regs + reg_bldy, static_cast<uint16_t>(evy));
+            long wrong = 0;
+            for (int part = 0; part < 256; ++part) {
+                for (int i = 0; i < 256; ++i) palette[i] = static_cast<uint16_t>(part * 256 + i);
+                const effect_choice choice = gpu_select_effect(1);
+                EXPECT_EQ(choice.palette, effect_palette.data());
+                for (int i = 0; i < 256; ++i) wrong += effect_palette[i] != brightness_reference(palette[i], evy, effect.direction);
+            }
+            EXPECT_EQ(wrong, 0) << "bldcnt " << std::hex << effect.bldcnt << std::dec << " evy " << evy;
+        }
+    }
+    write16(io_regs + reg_bldcnt, 0);
+    write16(io_regs + reg_bldy, 0);
 }
 
 } // namespace kernel_proofs
