@@ -93,13 +93,20 @@ void print(std::ostream& out, const char* format, ...) {
 
 void summary_reporter::ReportRuns(const std::vector<Run>& reports) {
     for (const Run& run : reports) {
-        if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-        times_[run.run_name.str()].push_back(to_nanoseconds(run.GetAdjustedCPUTime(), run.time_unit));
+        if (run.error_occurred) continue;
+        const double ns = to_nanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
+        if (run.run_type == Run::RT_Iteration) {
+            times_[run.run_name.str()].push_back(ns);
+        } else if (run.aggregate_name == "median" && run.aggregate_unit == benchmark::kTime) {
+            medians_[run.run_name.str()] = ns;
+        }
     }
     benchmark::ConsoleReporter::ReportRuns(reports);
 }
 
 double summary_reporter::nanoseconds(const std::string& name) const {
+    const auto median = medians_.find(name);
+    if (median != medians_.end()) return median->second;
     const auto found = times_.find(name);
     if (found == times_.end() || found->second.empty()) return -1;
     std::vector<double> sorted = found->second;

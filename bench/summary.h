@@ -25,7 +25,8 @@ public:
     double nanoseconds(const std::string& name) const;
 
 private:
-    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> times_; // iteration runs
+    std::map<std::string, double> medians_;           // median aggregates, when repeated
 };
 
 } // namespace pixtrel_bench
