@@ -70,7 +70,15 @@ TEST_F(timing_test, presentation_sees_line_228) {
     run_lines(227);
     EXPECT_EQ(host.count(1, 0x203), 0u);
     // The frame end reaches the host while VCOUNT and the counter hold 228.
+    host.calls.clear();
+    host.line_at_frame_end = -1;
+    gpu_hblank();
+    gpu_advance_line();
+    ASSERT_EQ(host.count(1, 0x203), 1u);
+    EXPECT_EQ(host.line_at_frame_end, 228);
+    EXPECT_EQ(host.vcount_at_frame_end, 228);
     EXPECT_EQ(gpu_get(0x200), 0u);
+    EXPECT_EQ(vcount(), 0);
 }
 
 TEST_F(timing_test, only_the_status_bits_and_vcount_low_byte_are_written) {
