@@ -40,7 +40,9 @@ check-win32: win32
 clean:
 	rm -rf build
 
-# Benchmarks of the native build (Google Benchmark); arguments in BENCH_ARGS.
+# Benchmarks of the native build (Google Benchmark); each runs three times and
+# the medians are reported.  Other arguments: make bench BENCH_ARGS="...".
+BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 .PHONY: bench
 bench: native
 	@echo "== benchmarks (build/native/pixtrel_bench)"
