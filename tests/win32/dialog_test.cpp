@@ -516,12 +516,13 @@ TEST_F(settings_dialog, opens_as_the_template_lays_it_out_with_the_start_values)
     EXPECT_EQ(seen.caption, "Pixtrel");
     EXPECT_EQ(seen.class_name, "#32770");
     EXPECT_EQ(seen.owner, host_window);
-    EXPECT_EQ(describe_style(seen.style & (dialog_style | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)),
-              describe_style(dialog_style))
-        << "live style " << describe_style(seen.style);
-    EXPECT_EQ(describe_style(seen.ex_style & (WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_TOPMOST)),
-              describe_style(WS_EX_TOOLWINDOW))
-        << "live extended style " << describe_style(seen.ex_style);
+    // The template's styles and what the system adds to every dialog box:
+    // WS_VISIBLE and WS_CLIPSIBLINGS, DS_3DLOOK, and for the extended style
+    // WS_EX_DLGMODALFRAME (from DS_MODALFRAME), WS_EX_WINDOWEDGE and
+    // WS_EX_CONTROLPARENT.  Above all no WS_SYSMENU: no close box.
+    EXPECT_EQ(describe_style(seen.style), describe_style(dialog_style | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK));
+    EXPECT_EQ(describe_style(seen.ex_style), describe_style(WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE |
+                                                            WS_EX_CONTROLPARENT));
     EXPECT_EQ(seen.client_rect.right, seen.template_client.right) << "208 dialog units wide";
     EXPECT_EQ(seen.client_rect.bottom, seen.template_client.bottom) << "180 dialog units high";
     EXPECT_EQ(seen.client_origin.x, seen.owner_origin.x) << "at 0, 0 of the host's client area";
@@ -544,6 +545,7 @@ TEST_F(settings_dialog, opens_as_the_template_lays_it_out_with_the_start_values)
         } else {
             EXPECT_EQ(describe_style(c.style), describe_style(t.style));
         }
+        EXPECT_EQ(describe_style(c.ex_style), describe_style(WS_EX_NOPARENTNOTIFY)) << "as the system creates controls";
         EXPECT_EQ(c.enabled, (t.style & WS_DISABLED) == 0);
         EXPECT_TRUE(c.visible);
         EXPECT_EQ(c.rect.left, c.template_rect.left);
