@@ -66,11 +66,12 @@ PIXTREL_API uint32_t pixtrel_headless_dc_count(void);
  * state, and the list and selection of combo box 1000.  The model sends
  * WM_INITDIALOG to the plug-in's dialog procedure, then plays the script the
  * host has set up with the calls below, one step after the other, until the
- * procedure ends the dialog; the script is used once and cleared.  When the
- * script runs out (or none was set) while the dialog is still open, the
- * model presses Cancel.  gpu_config returns the value given to EndDialog, or
- * -1 when the dialog could not be shown (see pixtrel_headless_dialog_fail_next)
- * or the procedure did not end it even after Cancel.
+ * procedure ends the dialog; the script is used once and cleared (also when
+ * the dialog cannot be shown).  When the script runs out (or none was set)
+ * while the dialog is still open, the model presses Cancel.  gpu_config
+ * returns the value given to EndDialog, or -1 when the dialog could not be
+ * shown (see pixtrel_headless_dialog_fail_next) or the procedure did not end
+ * it even after Cancel.  Nothing in the model allocates memory.
  *
  * The script calls return 1, or 0 when the script is full
  * (PIXTREL_DIALOG_SCRIPT_STEPS steps) and the step was not added.
@@ -128,7 +129,8 @@ typedef struct pixtrel_dialog_control {
     char text[PIXTREL_DIALOG_TEXT];
     int32_t enabled;
     int32_t group;                 /* starts a group (WS_GROUP) */
-    int32_t tab_stop;              /* WS_TABSTOP */
+    int32_t tab_stop;              /* WS_TABSTOP; a radio button has it while
+                                      it is checked, as the system keeps it */
     int32_t check;                 /* buttons: 0 unchecked, 1 checked */
 } pixtrel_dialog_control;
 

@@ -242,7 +242,8 @@ PIXTREL_API uint32_t pixtrel_headless_dialog_count(void) { return dialog_count; 
 
 intptr_t pt_dialog_box(pt_module module, int template_id, pt_window parent, pt_dialog_proc proc, intptr_t init) {
     (void)module; // the native build has one template and no module
-    if (dialog.open || fail_next || template_id != settings_template || proc == nullptr) {
+    if (dialog.open) return -1; // one modal dialog at a time
+    if (fail_next || template_id != settings_template || proc == nullptr) {
         fail_next = false;
         script_length = 0;
         return -1;
