@@ -1,0 +1,16 @@
+// The order of the scenes.
+#include "scenes.h"
+
+namespace demo {
+
+namespace {
+
+const scene* const scenes[] = {&parallax_scene, &sprites_scene, &blend_scene, &fade_scene,
+                               &raster_scene,   &mode3_scene,   &mode4_scene, &mode5_scene};
+
+} // namespace
+
+int scene_count() { return static_cast<int>(sizeof scenes / sizeof scenes[0]); }
+const scene& scene_at(int index) { return *scenes[index]; }
+
+} // namespace demo

@@ -1,0 +1,28 @@
+// Which scene runs, for how long, and the interrupt handlers that drive it.
+#pragma once
+
+#include "display_memory.h"
+
+namespace demo {
+
+struct scene_runner {
+    int index = 0;        // scene shown
+    int t = 0;            // frames since it started
+    int length = 0;       // frames per scene before the next one starts; 0: until asked
+    int requested = -1;   // scene to switch to at the next V-blank, -1 for none
+};
+
+extern scene_runner runner;
+
+// Clears what the last scene left and starts scene `index` at t = 0; the
+// V-blank and (when the scene has a raster handler) H-blank interrupts are
+// enabled.
+void start_scene(const memory_block& mem, int index);
+// The V-blank handler: moves to the next scene when it is time (or asked), then
+// lets the scene update itself for the next frame.
+void scene_vblank(const memory_block& mem);
+// The H-blank handler: the scene's raster effect for the line about to be drawn.
+void scene_hblank(const memory_block& mem);
+const char* current_scene_name();
+
+} // namespace demo
