@@ -675,6 +675,8 @@ TEST_F(settings_dialog, ok_stores_the_changes_and_the_next_frames_follow_them) {
     EXPECT_EQ(again.controls[5].check, BST_UNCHECKED) << "OBJ";
     EXPECT_EQ(again.controls[15].check, BST_UNCHECKED) << "1x";
     EXPECT_EQ(again.controls[16].check, BST_CHECKED) << "2x";
+    EXPECT_EQ(again.controls[13].check, BST_CHECKED) << "Full (PC) stays: its buttons are greyed";
+    EXPECT_EQ(again.controls[14].check, BST_UNCHECKED) << "Truncated (GBA)";
     // A checked radio button is the tab stop of its group.
     EXPECT_EQ(again.tab_forward, (std::vector<int>{IDOK, IDCANCEL, 1000, 1001, 1002, 1010}));
     EXPECT_EQ(scale_notices(), std::vector<uint32_t>{1});
