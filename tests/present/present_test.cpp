@@ -118,6 +118,51 @@ TEST_F(present_test, lowering_frameskip_below_the_counter_presents_the_next_fram
     }
 }
 
+// Mode 3 shows video RAM as it stands when each line is composed, so the
+// picture tells which frame was rendered last.
+class rendered_frames_test : public present_test {
+protected:
+    void SetUp() override {
+        present_test::SetUp();
+        set_io16(0x000, 3);
+        std::memset(frame_buffer, 0, 240 * 160 * 2); // nothing rendered yet
+    }
+    // Video RAM in one colour, then one whole frame.
+    void frame_in(uint16_t colour) {
+        auto* vram = reinterpret_cast<uint16_t*>(memory());
+        for (int i = 0; i < 240 * 160; ++i) vram[i] = colour;
+        run_frame();
+    }
+    uint16_t rendered() const { return frame_buffer[120 * 240 + 77]; }
+};
+
+TEST_F(rendered_frames_test, with_frameskip_5_only_the_presented_frames_are_rendered) {
+    gpu_settings.frameskip = 5;
+    for (int frame = 1; frame <= 18; ++frame) {
+        frame_in(static_cast<uint16_t>(frame));
+        const int last_presented = frame / 6 * 6;
+        EXPECT_EQ(rendered(), last_presented) << "frame " << frame;
+        EXPECT_EQ(host.surface.blit_count, static_cast<uint32_t>(frame / 6));
+        if (last_presented != 0) {
+            EXPECT_EQ(surface_at(5, 5), shown(static_cast<uint16_t>(last_presented)));
+        }
+    }
+}
+
+TEST_F(rendered_frames_test, a_lowered_frameskip_shows_the_last_rendered_picture_once_more) {
+    gpu_settings.frameskip = 5;
+    for (int frame = 1; frame <= 9; ++frame) frame_in(static_cast<uint16_t>(frame));
+    ASSERT_EQ(skip_counter, 3);
+    gpu_settings.frameskip = 1;
+    frame_in(10); // not rendered (the counter is not 1), but presented
+    EXPECT_EQ(host.surface.blit_count, 2u);
+    EXPECT_EQ(surface_at(5, 5), shown(6));
+    frame_in(11);
+    frame_in(12); // the new cycle: rendered and presented
+    EXPECT_EQ(host.surface.blit_count, 3u);
+    EXPECT_EQ(surface_at(5, 5), shown(12));
+}
+
 TEST_F(present_test, skipped_frames_touch_neither_the_window_nor_the_header) {
     gpu_settings.frameskip = 1;
     gpu_settings.truncate_colors = 1;
