@@ -22,7 +22,7 @@ win32:
 	@cmake --build --preset win32
 
 check: setup
-	@$(MAKE) --no-print-directory check-native check-asan check-win32
+	@$(MAKE) --no-print-directory check-native check-asan check-win32 check-fuzz
 	@echo "== all tests passed"
 
 check-native: native
@@ -47,3 +47,19 @@ BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 bench: native
 	@echo "== benchmarks (build/native/pixtrel_bench)"
 	@build/native/pixtrel_bench $(BENCH_ARGS)
+
+# libFuzzer targets under AddressSanitizer and UBSan (clang, build/fuzz):
+# `make fuzz` runs each for FUZZ_SECONDS, `make check-fuzz` for 60 s.
+.PHONY: fuzz-build fuzz check-fuzz
+FUZZ_SECONDS ?= 300
+
+fuzz-build:
+	@echo "== fuzz targets (build/fuzz)"
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+
+fuzz: fuzz-build
+	@sh fuzz/run.sh $(FUZZ_SECONDS)
+
+check-fuzz: fuzz-build
+	@sh fuzz/run.sh 60
