@@ -5,9 +5,11 @@
 //       scene, Left / P the previous one, 1-8 a scene, A auto-advance on/off,
 //       R resets the emulated machine, Escape quits.
 //   pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2]
-//                [--keep-limit] [--dll PATH] [--scene K] [--scene-frames F]
+//                [--frameskip K] [--keep-limit] [--dll PATH] [--scene K]
+//                [--scene-frames F]
 //       Headless: runs N frames as fast as the plug-in goes (the frame-rate
-//       limit switched off in its settings dialog, unless --keep-limit),
+//       limit switched off in its settings dialog, unless --keep-limit; the
+//       frameskip and the output size set there too),
 //       saves PNG screenshots of the picture after the chosen frames (by
 //       default one in the middle of every scene) and prints a summary line.
 #include <windows.h>
@@ -39,6 +41,7 @@ struct options {
     std::string screenshot_dir;
     std::set<long> at;
     int scale = 1;
+    int frameskip = 0;
     bool keep_limit = false;
     int first_scene = 0;
     int scene_frames = 0; // 0: the mode's default
@@ -56,22 +59,23 @@ void write_handle(DWORD which, const std::string& text) {
     DWORD written = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
+bool have_console_output() {
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    return (h != nullptr && h != INVALID_HANDLE_VALUE) || AttachConsole(ATTACH_PARENT_PROCESS);
+}
 void print_out(const std::string& line) { write_handle(STD_OUTPUT_HANDLE, line + "\n"); }
 void print_err(const std::string& line) { write_handle(STD_ERROR_HANDLE, "pixtrel-demo: " + line + "\n"); }
 
-// A failure: a message box in the window mode, standard error in headless.
+// A failure: standard error, and in the window mode a message box too.
 void report_failure(const options& opt, const std::string& text) {
-    if (opt.headless) {
-        print_err(text);
-    } else {
-        MessageBoxA(host.window, text.c_str(), "Pixtrel demo", MB_OK | MB_ICONERROR);
-    }
+    print_err(text);
+    if (!opt.headless) MessageBoxA(host.window, text.c_str(), "Pixtrel demo", MB_OK | MB_ICONERROR);
 }
 
 const char usage[] =
     "usage: pixtrel-demo [--dll PATH] [--scene K] [--scene-frames F]\n"
-    "       pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2] [--keep-limit]\n"
-    "                    [--dll PATH] [--scene K] [--scene-frames F]";
+    "       pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2] [--frameskip K]\n"
+    "                    [--keep-limit] [--dll PATH] [--scene K] [--scene-frames F]";
 
 bool parse_number(const char* text, long low, long high, long& out) {
     char* end = nullptr;
@@ -114,6 +118,9 @@ bool parse_options(int argc, char** argv, options& opt, std::string& error) {
         } else if (a == "--scale" && has_value && parse_number(argv[i + 1], 1, 2, v)) {
             opt.scale = static_cast<int>(v);
             ++i;
+        } else if (a == "--frameskip" && has_value && parse_number(argv[i + 1], 0, 5, v)) {
+            opt.frameskip = static_cast<int>(v);
+            ++i;
         } else if (a == "--keep-limit") {
             opt.keep_limit = true;
         } else if (a == "--scene" && has_value && parse_number(argv[i + 1], 1, scene_count(), v)) {
@@ -127,8 +134,9 @@ bool parse_options(int argc, char** argv, options& opt, std::string& error) {
             return false;
         }
     }
-    if (!opt.headless && (!opt.screenshot_dir.empty() || !opt.at.empty())) {
-        error = "--screenshot and --at need --frames N (the headless mode)";
+    if (!opt.headless && (!opt.screenshot_dir.empty() || !opt.at.empty() || opt.scale != 1 || opt.frameskip != 0 ||
+                          opt.keep_limit)) {
+        error = "--screenshot, --at, --scale, --frameskip and --keep-limit need --frames N (the headless mode)";
         return false;
     }
     return true;
@@ -197,14 +205,17 @@ int run_headless(const options& opt) {
 
     // The settings the run needs, set through the plug-in's dialog.
     bool limit_on = true;
-    if (!opt.keep_limit || opt.scale != 1) {
+    int frameskip = 0;
+    if (!opt.keep_limit || opt.scale != 1 || opt.frameskip != 0) {
         robot_request request;
         request.limit_fps = opt.keep_limit;
+        request.frameskip = opt.frameskip;
         request.output_scale = opt.scale;
         if (!dir.empty()) request.capture_path = dir + "settings-dialog.png";
         std::string error, capture_error;
         if (apply_settings(host.window, request, error, capture_error)) {
             limit_on = opt.keep_limit;
+            frameskip = opt.frameskip;
         } else {
             print_err("warning: " + error + "; running with the plug-in's start settings");
         }
@@ -241,7 +252,8 @@ int run_headless(const options& opt) {
     std::snprintf(rate, sizeof rate, "%.1f", fps);
     std::string line = "frames driven: " + std::to_string(host.frame_notices) + ", frames presented: ";
     line += host.blit_detection ? std::to_string(host.frames_presented) : std::string("unknown (the window cannot be read back)");
-    line += ", " + std::string(rate) + " frames/s (frame limit " + (limit_on ? "on" : "off") + ")";
+    line += ", " + std::string(rate) + " frames/s (frame limit " + (limit_on ? "on" : "off") + ", frameskip " +
+            std::to_string(frameskip) + ")";
     if (!dir.empty()) line += ", " + std::to_string(saved) + " screenshots in " + opt.screenshot_dir;
     print_out(line);
     return failed ? 1 : 0;
@@ -291,8 +303,9 @@ int main(int argc, char** argv) {
     options opt;
     std::string error;
     if (!parse_options(argc, argv, opt, error)) {
-        print_err(error);
-        if (!opt.headless && argc > 1) MessageBoxA(nullptr, error.c_str(), "Pixtrel demo", MB_OK | MB_ICONERROR);
+        // Started from a shell the message goes there; otherwise into a box.
+        if (have_console_output()) print_err(error);
+        else MessageBoxA(nullptr, error.c_str(), "Pixtrel demo", MB_OK | MB_ICONERROR);
         return 2;
     }
     if (opt.dll.empty()) opt.dll = program_directory() + "pixtrel.dll";
@@ -303,6 +316,8 @@ int main(int argc, char** argv) {
         report_failure(opt, "cannot create the window (is there a display?)");
         return 1;
     }
+    // Headless, nothing may cover the picture that the screenshots read back.
+    if (opt.headless) SetWindowPos(host.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     host.window_dc = GetDC(host.window);
     host.on_scale = [](int scale) { fit_window(host.window, scale); };
 

@@ -9,6 +9,7 @@ namespace demo {
 namespace {
 
 // Control ids of the dialog.
+constexpr int id_frameskip = 1000;
 constexpr int id_limit_fps = 1001;
 constexpr int id_scale_1x = 1009;
 constexpr int id_scale_2x = 1010;
@@ -63,6 +64,7 @@ void CALLBACK on_tick(HWND owner, UINT, UINT_PTR, DWORD) {
         return;
     }
     KillTimer(owner, timer_id);
+    SendDlgItemMessageA(dialog, id_frameskip, CB_SETCURSEL, static_cast<WPARAM>(pending.frameskip), 0);
     CheckDlgButton(dialog, id_limit_fps, pending.limit_fps ? BST_CHECKED : BST_UNCHECKED);
     CheckRadioButton(dialog, id_scale_1x, id_scale_2x, pending.output_scale == 2 ? id_scale_2x : id_scale_1x);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));

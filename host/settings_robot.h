@@ -1,7 +1,7 @@
 // Changes the plug-in's settings the only way they can be changed: through
 // its settings dialog.  Used by the headless mode, which opens the dialog with
 // gpu_config and operates it as a user would (switch the frame-rate limit
-// off, pick the output size, press OK).
+// off, pick the frameskip and the output size, press OK).
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,7 @@ namespace demo {
 
 struct robot_request {
     bool limit_fps = false;
+    int frameskip = 0;
     int output_scale = 1;
     std::string capture_path; // when not empty, a PNG of the open dialog
 };

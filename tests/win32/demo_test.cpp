@@ -1,0 +1,269 @@
+// The demo host, pixtrel-demo.exe, run as a user runs it: headless with
+// screenshots, with a frameskip, in a window that quits on Escape, and with a
+// DLL that is not there.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string program_dir() {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+std::string read_file(const std::string& path) {
+    std::string text;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(f);
+    return text;
+}
+
+// A scratch directory under the temporary directory, removed afterwards.
+struct scratch_dir {
+    std::string path;
+    scratch_dir() {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        path = std::string(temp) + "pixtrel-demo-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(GetTickCount());
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~scratch_dir() {
+        for (const std::string& f : files("*")) DeleteFileA((path + "\\" + f).c_str());
+        RemoveDirectoryA(path.c_str());
+    }
+    std::vector<std::string> files(const char* pattern) const {
+        std::vector<std::string> out;
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((path + "\\" + pattern).c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return out;
+        do {
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) out.push_back(fd.cFileName);
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+        std::set<std::string> sorted(out.begin(), out.end());
+        return std::vector<std::string>(sorted.begin(), sorted.end());
+    }
+};
+
+struct run_result {
+    bool started = false;
+    bool finished = false;
+    DWORD exit_code = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs the demo with `args`, its standard output and error going to files in
+// `dir`; `while_running` (if given) is called with the process once started.
+template <typename F>
+run_result run_demo(const std::string& args, const scratch_dir& dir, F while_running, DWORD timeout_ms = 300000) {
+    run_result r;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    const std::string out_path = dir.path + "\\stdout.txt", err_path = dir.path + "\\stderr.txt";
+    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi = {};
+    std::string command = "\"" + program_dir() + "pixtrel-demo.exe\" " + args;
+    r.started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!r.started) return r;
+    while_running(pi);
+    r.finished = WaitForSingleObject(pi.hProcess, timeout_ms) == WAIT_OBJECT_0;
+    if (!r.finished) TerminateProcess(pi.hProcess, 99);
+    GetExitCodeProcess(pi.hProcess, &r.exit_code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
+}
+
+run_result run_demo(const std::string& args, const scratch_dir& dir) {
+    return run_demo(args, dir, [](const PROCESS_INFORMATION&) {});
+}
+
+// The number after `label` in the summary line, -1 if missing.
+long summary_number(const std::string& out, const char* label) {
+    const size_t at = out.find(label);
+    if (at == std::string::npos) return -1;
+    return std::strtol(out.c_str() + at + std::strlen(label), nullptr, 10);
+}
+
+struct decoded {
+    UINT width = 0, height = 0;
+    std::vector<uint32_t> pixels; // BGRA
+};
+
+decoded decode_png(const std::string& path) {
+    decoded d;
+    IWICImagingFactory* factory = nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    std::wstring wide(path.begin(), path.end());
+    GUID container = {};
+    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                   reinterpret_cast<void**>(&factory))) &&
+        SUCCEEDED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
+                                                     WICDecodeMetadataCacheOnDemand, &decoder)) &&
+        SUCCEEDED(decoder->GetContainerFormat(&container)) && IsEqualGUID(container, GUID_ContainerFormatPng) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&d.width, &d.height)) &&
+        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                        WICBitmapPaletteTypeCustom))) {
+        d.pixels.resize(static_cast<size_t>(d.width) * d.height);
+        if (FAILED(converter->CopyPixels(nullptr, d.width * 4, static_cast<UINT>(d.pixels.size() * 4),
+                                         reinterpret_cast<BYTE*>(d.pixels.data())))) {
+            d.pixels.clear();
+        }
+    }
+    if (converter != nullptr) converter->Release();
+    if (frame != nullptr) frame->Release();
+    if (decoder != nullptr) decoder->Release();
+    if (factory != nullptr) factory->Release();
+    return d;
+}
+
+size_t distinct_colours(const decoded& d) {
+    std::set<uint32_t> seen;
+    for (uint32_t p : d.pixels) seen.insert(p & 0xFFFFFF);
+    return seen.size();
+}
+
+double differing_fraction(const decoded& a, const decoded& b) {
+    size_t differ = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) differ += ((a.pixels[i] ^ b.pixels[i]) & 0xFFFFFF) != 0;
+    return static_cast<double>(differ) / static_cast<double>(a.pixels.size());
+}
+
+class demo_program : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    static void TearDownTestSuite() { CoUninitialize(); }
+};
+
+constexpr int scenes = 8;
+
+TEST_F(demo_program, headless_run_presents_every_frame_and_saves_a_picture_of_each_scene) {
+    scratch_dir dir;
+    const long frames = 320; // 40 frames per scene
+    const run_result r = run_demo("--frames " + std::to_string(frames) + " --screenshot \"" + dir.path + "\"", dir);
+    ASSERT_TRUE(r.started);
+    ASSERT_TRUE(r.finished) << "the demo did not end";
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(summary_number(r.out, "frames driven: "), frames) << r.out;
+    EXPECT_EQ(summary_number(r.out, "frames presented: "), frames) << r.out;
+    EXPECT_NE(r.out.find("frame limit off"), std::string::npos) << r.out << r.err;
+
+    const std::vector<std::string> shots = dir.files("frame-*.png");
+    ASSERT_EQ(shots.size(), static_cast<size_t>(scenes)) << r.out;
+    std::vector<decoded> pictures;
+    for (const std::string& name : shots) {
+        decoded d = decode_png(dir.path + "\\" + name);
+        ASSERT_EQ(d.width, 240u) << name;
+        ASSERT_EQ(d.height, 160u) << name;
+        ASSERT_EQ(d.pixels.size(), 240u * 160u) << name;
+        EXPECT_GE(distinct_colours(d), 24u) << name << " is not much of a picture";
+        pictures.push_back(std::move(d));
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_GT(differing_fraction(pictures[i], pictures[j]), 0.3) << shots[i] << " and " << shots[j];
+
+    // The settings dialog, photographed while the demo operated it.
+    const decoded dialog = decode_png(dir.path + "\\settings-dialog.png");
+    EXPECT_GT(dialog.width, 200u);
+    EXPECT_GT(dialog.height, 150u);
+    EXPECT_GE(distinct_colours(dialog), 3u);
+}
+
+TEST_F(demo_program, frames_skipped_in_the_settings_are_driven_but_not_presented) {
+    scratch_dir dir;
+    const run_result r = run_demo("--frames 90 --frameskip 2", dir);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(summary_number(r.out, "frames driven: "), 90) << r.out;
+    EXPECT_EQ(summary_number(r.out, "frames presented: "), 30) << r.out;
+    EXPECT_NE(r.out.find("frameskip 2"), std::string::npos) << r.out;
+}
+
+TEST_F(demo_program, screenshots_at_chosen_frames_follow_the_output_size) {
+    scratch_dir dir;
+    const run_result r = run_demo("--frames 30 --scale 2 --at 5,30 --screenshot \"" + dir.path + "\"", dir);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    const std::vector<std::string> shots = dir.files("frame-*.png");
+    ASSERT_EQ(shots.size(), 2u) << r.out;
+    EXPECT_EQ(shots[0].substr(0, 11), "frame-0005-");
+    EXPECT_EQ(shots[1].substr(0, 11), "frame-0030-");
+    for (const std::string& name : shots) {
+        const decoded d = decode_png(dir.path + "\\" + name);
+        EXPECT_EQ(d.width, 480u) << name;
+        EXPECT_EQ(d.height, 320u) << name;
+        EXPECT_GE(distinct_colours(d), 24u) << name;
+    }
+}
+
+TEST_F(demo_program, window_mode_shows_the_rate_in_the_title_and_quits_on_escape) {
+    scratch_dir dir;
+    std::string title;
+    bool found = false;
+    const run_result r = run_demo("", dir, [&](const PROCESS_INFORMATION& pi) {
+        for (int tries = 0; tries < 300 && title.find("fps presented") == std::string::npos; ++tries) {
+            Sleep(100);
+            HWND w = FindWindowA("pixtrel_demo_window", nullptr);
+            DWORD owner = 0;
+            if (w == nullptr || GetWindowThreadProcessId(w, &owner) == 0 || owner != pi.dwProcessId) continue;
+            found = true;
+            char text[256] = {};
+            GetWindowTextA(w, text, sizeof text);
+            title = text;
+            if (title.find("fps presented") != std::string::npos) PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        if (title.find("fps presented") == std::string::npos) TerminateProcess(pi.hProcess, 98);
+    }, 60000);
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(found) << "no demo window appeared";
+    EXPECT_NE(title.find("fps presented"), std::string::npos) << title;
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+}
+
+TEST_F(demo_program, a_missing_plugin_is_reported_in_one_line_and_fails) {
+    scratch_dir dir;
+    const run_result r = run_demo("--frames 10 --dll \"" + dir.path + "\\no-such.dll\"", dir);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_code, 1u);
+    EXPECT_NE(r.err.find("cannot load"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no-such.dll"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+} // namespace
