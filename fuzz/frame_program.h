@@ -177,6 +177,9 @@ inline uint32_t window_pixels_b[window_max_width * window_max_height];
 inline pixtrel_host_irq_fn irq_answer = nullptr; // what host_query(0, 0) gives
 inline int64_t clock_now = 0;
 inline int64_t clock_step = 1;
+// Called from the frame-end notice, inside gpu_advance_line; the containment
+// test slips stray writes in here to prove that the checks catch them.
+inline void (*during_frame_end)() = nullptr;
 
 inline void PIXTREL_FASTCALL fuzz_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector) {
     host_events.irqs += 1;
@@ -193,6 +196,7 @@ inline pixtrel_value PIXTREL_STDCALL fuzz_host_query(int32_t kind, int32_t code,
     if (kind == 0 && code == 0) return reinterpret_cast<pixtrel_value>(irq_answer);
     if (kind == 1 && code == 0x203) {
         host_events.frame_end_notices += 1;
+        if (during_frame_end != nullptr) during_frame_end();
     } else if (kind == 1 && code == 0x20b) {
         host_events.scale_notices += 1;
     } else {
