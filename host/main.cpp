@@ -12,6 +12,10 @@
 //       frameskip and the output size set there too),
 //       saves PNG screenshots of the picture after the chosen frames (by
 //       default one in the middle of every scene) and prints a summary line.
+//   pixtrel-demo --bench [--frames N] [--dll PATH]
+//       Headless: each benchmark scene for N frames (default about a second)
+//       with the frame limit off, and a table of the times and frames per
+//       second (bench_mode.h).
 #include <windows.h>
 
 #include <objbase.h>
@@ -22,6 +26,7 @@
 #include <set>
 #include <string>
 
+#include "bench_mode.h"
 #include "demo_host.h"
 #include "demo_window.h"
 #include "plugin_library.h"
@@ -43,6 +48,7 @@ struct options {
     int scale = 1;
     int frameskip = 0;
     bool keep_limit = false;
+    bool bench = false;
     int first_scene = 0;
     int scene_frames = 0; // 0: the mode's default
 };
@@ -75,7 +81,8 @@ void report_failure(const options& opt, const std::string& text) {
 const char usage[] =
     "usage: pixtrel-demo [--dll PATH] [--scene K] [--scene-frames F]\n"
     "       pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2] [--frameskip K]\n"
-    "                    [--keep-limit] [--dll PATH] [--scene K] [--scene-frames F]";
+    "                    [--keep-limit] [--dll PATH] [--scene K] [--scene-frames F]\n"
+    "       pixtrel-demo --bench [--frames N] [--dll PATH]";
 
 bool parse_number(const char* text, long low, long high, long& out) {
     char* end = nullptr;
@@ -121,6 +128,9 @@ bool parse_options(int argc, char** argv, options& opt, std::string& error) {
         } else if (a == "--frameskip" && has_value && parse_number(argv[i + 1], 0, 5, v)) {
             opt.frameskip = static_cast<int>(v);
             ++i;
+        } else if (a == "--bench") {
+            opt.bench = true;
+            opt.headless = true;
         } else if (a == "--keep-limit") {
             opt.keep_limit = true;
         } else if (a == "--scene" && has_value && parse_number(argv[i + 1], 1, scene_count(), v)) {
@@ -333,7 +343,9 @@ int main(int argc, char** argv) {
     }
     probe_blit_detection();
 
-    const int status = opt.headless ? run_headless(opt) : run_window(opt);
+    const int status = opt.bench      ? run_bench_mode(host.lib, host.window, opt.frames, print_out)
+                       : opt.headless ? run_headless(opt)
+                                      : run_window(opt);
 
     host.lib.close();
     unload_plugin(host.lib);
