@@ -63,3 +63,16 @@ fuzz: fuzz-build
 
 check-fuzz: fuzz-build
 	@sh fuzz/run.sh 60
+
+# The demo host under Wine: installs what is missing, builds the DLL and
+# pixtrel-demo.exe (build/win32), then shows the scenes in a window, or
+# headless on a virtual display with screenshots in out/demo (tools/demo.sh).
+.PHONY: demo
+demo:
+	@echo "== demo: checking the packages it needs (tools/setup.sh)"
+	@sh tools/setup.sh
+	@echo "== demo: building pixtrel.dll and pixtrel-demo.exe (build/win32)"
+	@cmake --preset win32 >/dev/null || { echo "demo: configuring build/win32 failed (see above)" >&2; exit 1; }
+	@cmake --build --preset win32 || { echo "demo: building build/win32 failed (see above)" >&2; exit 1; }
+	@echo "== demo: running it under Wine"
+	@sh tools/demo.sh
