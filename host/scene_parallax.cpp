@@ -22,7 +22,7 @@ constexpr int c_meadow = 64;    // 64-75 grass, 76-79 flowers, 80-83 fence
 
 constexpr int sky_rows = 208;   // 160 lines and the sunset's vertical travel
 constexpr int sunset_travel = 48;
-constexpr int sky_split = 96;   // rows above take the top bank (a multiple of 8)
+constexpr int sky_split = 72;   // rows above take the top bank (a multiple of 8)
 
 sprite_tiles art;
 const char title[] = "PIXTREL";
@@ -31,7 +31,7 @@ double wave(double x, double periods, double phase) { return std::sin(x * 6.2831
 
 void build_palette(const memory_block& mem) {
     mem.bg_colour(0, rgb(0, 0, 0));
-    // Sky: 24 steps from night blue to a warm horizon, in two banks of 12;
+    // Sky: 24 steps from night blue to a warm horizon, 12 in each bank;
     // colours 12-13 of the low bank are the sun, 14-15 of each bank clouds.
     const uint16_t stops[4] = {rgb(1, 2, 9), rgb(10, 5, 18), rgb(26, 10, 12), rgb(31, 24, 10)};
     for (int i = 0; i < 24; ++i) {
@@ -66,19 +66,20 @@ void build_palette(const memory_block& mem) {
 canvas sky() {
     canvas c(256, sky_rows);
     for (int y = 0; y < sky_rows; ++y) {
-        // 24 colours over the rows, with the quarter steps dithered.
-        const int q = y * 24 * 4 / sky_rows;
+        // A tile takes one bank: the rows above sky_split take the top one.
+        // Each bank spreads its 12 colours over its rows, the quarter steps
+        // dithered.
+        const bool top = y < sky_split;
+        const int rows = top ? sky_split : sky_rows - sky_split;
+        const int q = (top ? y : y - sky_split) * 12 * 4 / rows;
         for (int x = 0; x < 256; ++x) {
-            const int i = std::min(23, q / 4 + (dither(x, y, q % 4) ? 1 : 0));
-            // A tile takes one bank: rows of the top half the first.
-            const int bank = y < sky_split ? sky_bank_top : sky_bank_low;
-            const int local = bank == sky_bank_top ? std::min(i, 11) : std::max(i - 12, 0);
-            c.set(x, y, static_cast<uint8_t>(16 * bank + local));
+            const int i = std::min(11, q / 4 + (dither(x, y, q % 4) ? 1 : 0));
+            c.set(x, y, static_cast<uint8_t>(16 * (top ? sky_bank_top : sky_bank_low) + i));
         }
     }
     // The sun, low over the mountains.
-    c.disc(176, 116, 17, 16 * sky_bank_low + 12);
-    c.disc(176, 116, 13, 16 * sky_bank_low + 13);
+    c.disc(150, 100, 19, 16 * sky_bank_low + 12);
+    c.disc(150, 100, 15, 16 * sky_bank_low + 13);
     // Streaks of cloud.
     const int clouds[][4] = {{20, 30, 40, 5}, {90, 44, 56, 4}, {170, 24, 36, 5}, {215, 60, 30, 3},
                              {40, 76, 50, 4}, {120, 120, 60, 3}, {10, 150, 40, 3}, {200, 160, 50, 3}};
