@@ -37,7 +37,7 @@ void handle_key(HWND window, WPARAM key) {
         runner.requested = runner.index + scene_count() - 1;
         break;
     case 'A':
-        runner.length = runner.length > 0 ? 0 : 8 * 60;
+        runner.auto_advance = !runner.auto_advance;
         break;
     case 'R':
         // A reset of the emulated machine: the plug-in clears the block, the

@@ -187,7 +187,7 @@ void pump_messages(bool& quit) {
 std::string status_line(bool interactive) {
     char text[160];
     wsprintfA(text, "%d/%d  %s%s", runner.index + 1, scene_count(), current_scene_name(),
-              interactive ? (runner.length > 0 ? "   (auto)   F1 settings  Space next  Esc quit"
+              interactive ? (runner.auto_advance ? "   (auto)   F1 settings  Space next  Esc quit"
                                                : "   F1 settings  Space next  A auto  Esc quit")
                           : "");
     return text;

@@ -53,7 +53,7 @@ void scene_vblank(const memory_block& mem) {
         start_scene(mem, next);
         return;
     }
-    if (runner.length > 0 && runner.t >= runner.length) {
+    if (runner.auto_advance && runner.length > 0 && runner.t >= runner.length) {
         start_scene(mem, runner.index + 1);
         return;
     }

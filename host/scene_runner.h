@@ -8,7 +8,8 @@ namespace demo {
 struct scene_runner {
     int index = 0;        // scene shown
     int t = 0;            // frames since it started
-    int length = 0;       // frames per scene before the next one starts; 0: until asked
+    int length = 0;       // frames per scene when advancing by itself
+    bool auto_advance = true; // whether the next scene starts after `length` frames
     int requested = -1;   // scene to switch to at the next V-blank, -1 for none
 };
 
