@@ -287,15 +287,16 @@ int run_window(const options& opt) {
         const LONGLONG t = now();
         const double secs = seconds(t - last);
         if (secs >= 0.5) {
-            char title[160];
+            char title[200];
             const double driven = static_cast<double>(host.frame_notices - notices_then) / secs;
             if (host.blit_detection) {
                 const double presented = static_cast<double>(host.frames_presented - presented_then) / secs;
-                std::snprintf(title, sizeof title, "Pixtrel demo - %.1f fps presented (%.1f driven)", presented,
-                              driven);
+                std::snprintf(title, sizeof title, "Pixtrel demo: %s - %.1f fps presented (%.1f driven)",
+                              current_scene_name(), presented, driven);
             } else {
                 std::snprintf(title, sizeof title,
-                              "Pixtrel demo - %.1f fps driven (presented frames cannot be observed here)", driven);
+                              "Pixtrel demo: %s - %.1f fps driven (presented frames cannot be observed here)",
+                              current_scene_name(), driven);
             }
             SetWindowTextA(host.window, title);
             last = t;

@@ -230,27 +230,89 @@ TEST_F(demo_program, screenshots_at_chosen_frames_follow_the_output_size) {
     }
 }
 
-TEST_F(demo_program, window_mode_shows_the_rate_in_the_title_and_quits_on_escape) {
+struct window_search {
+    DWORD process;
+    const char* class_name;
+    HWND found;
+};
+
+BOOL CALLBACK match_window(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<window_search*>(p);
+    DWORD owner = 0;
+    char name[64] = {};
+    GetWindowThreadProcessId(w, &owner);
+    GetClassNameA(w, name, sizeof name);
+    if (owner != s->process || lstrcmpA(name, s->class_name) != 0) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+// The process's top-level window of the given class, if it has one.
+HWND window_of(DWORD process, const char* class_name) {
+    window_search s = {process, class_name, nullptr};
+    EnumWindows(match_window, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+std::string title_of(HWND w) {
+    char text[256] = {};
+    GetWindowTextA(w, text, sizeof text);
+    return text;
+}
+
+// Polls `done` every 50 ms for up to 15 s.
+template <typename F>
+bool wait_for(F done) {
+    for (int i = 0; i < 300; ++i) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// The scene named in a title "Pixtrel demo: <scene> - <rate> fps ...".
+std::string scene_in(const std::string& title) {
+    const size_t colon = title.find(": "), dash = title.find(" - ");
+    return colon == std::string::npos || dash == std::string::npos ? std::string() : title.substr(colon + 2, dash - colon - 2);
+}
+
+TEST_F(demo_program, window_mode_answers_its_keys_and_shows_the_rate_in_the_title) {
     scratch_dir dir;
-    std::string title;
-    bool found = false;
+    std::string first_title, next_title;
+    bool dialog_opened = false, dialog_closed = false;
     const run_result r = run_demo("", dir, [&](const PROCESS_INFORMATION& pi) {
-        for (int tries = 0; tries < 300 && title.find("fps presented") == std::string::npos; ++tries) {
-            Sleep(100);
-            HWND w = FindWindowA("pixtrel_demo_window", nullptr);
-            DWORD owner = 0;
-            if (w == nullptr || GetWindowThreadProcessId(w, &owner) == 0 || owner != pi.dwProcessId) continue;
-            found = true;
-            char text[256] = {};
-            GetWindowTextA(w, text, sizeof text);
-            title = text;
-            if (title.find("fps presented") != std::string::npos) PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0);
+        HWND w = nullptr;
+        const bool ok = wait_for([&] {
+            w = window_of(pi.dwProcessId, "pixtrel_demo_window");
+            return w != nullptr && title_of(w).find("fps presented") != std::string::npos;
+        });
+        if (ok) {
+            first_title = title_of(w);
+            // Space: the next scene, named in the title within half a second.
+            PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+            wait_for([&] {
+                next_title = title_of(w);
+                return scene_in(next_title) != scene_in(first_title);
+            });
+            // F1: the plug-in's settings dialog; Cancel closes it again.
+            PostMessageA(w, WM_KEYDOWN, VK_F1, 0);
+            HWND dialog = nullptr;
+            dialog_opened = wait_for([&] { return (dialog = window_of(pi.dwProcessId, "#32770")) != nullptr; });
+            if (dialog_opened) {
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                dialog_closed = wait_for([&] { return !IsWindow(dialog); });
+            }
+            PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0);
+        } else {
+            TerminateProcess(pi.hProcess, 98);
         }
-        if (title.find("fps presented") == std::string::npos) TerminateProcess(pi.hProcess, 98);
     }, 60000);
     ASSERT_TRUE(r.started);
-    EXPECT_TRUE(found) << "no demo window appeared";
-    EXPECT_NE(title.find("fps presented"), std::string::npos) << title;
+    EXPECT_EQ(first_title.rfind("Pixtrel demo: Parallax - ", 0), 0u) << first_title;
+    EXPECT_NE(first_title.find(" fps presented ("), std::string::npos) << first_title;
+    EXPECT_EQ(scene_in(next_title), "Sprites") << next_title;
+    EXPECT_TRUE(dialog_opened);
+    EXPECT_TRUE(dialog_closed);
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exit_code, 0u) << r.err;
 }
