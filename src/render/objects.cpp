@@ -28,7 +28,8 @@ constexpr uint32_t tile_number_mask = 0x3FF;
 void draw_256(const uint8_t* src, int32_t count, const uint16_t* palette, uint16_t* dest) {
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t v = src[i];
-        if (v != 0) dest[i] = palette[v];
+        const uint16_t colour = palette[v], below = dest[i];
+        dest[i] = v != 0 ? colour : below;
     }
 }
 
@@ -36,7 +37,8 @@ void draw_256_flipped(const uint8_t* src, int32_t w, int32_t count, const uint16
     const uint8_t* last = src + w - 1;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t v = last[-i];
-        if (v != 0) dest[i] = palette[v];
+        const uint16_t colour = palette[v], below = dest[i];
+        dest[i] = v != 0 ? colour : below;
     }
 }
 
@@ -45,8 +47,11 @@ void draw_16(const uint8_t* src, int32_t count, const uint16_t* bank, uint16_t* 
     int32_t i = 0;
     for (; i + 1 < count; i += 2) {
         const uint8_t pair = src[i >> 1];
-        if (pair & 0x0F) dest[i] = bank[pair & 0x0F];
-        if (pair >> 4) dest[i + 1] = bank[pair >> 4];
+        const uint8_t left = pair & 0x0F, right = pair >> 4;
+        const uint16_t left_colour = bank[left], right_colour = bank[right];
+        const uint16_t left_below = dest[i], right_below = dest[i + 1];
+        dest[i] = left != 0 ? left_colour : left_below;
+        dest[i + 1] = right != 0 ? right_colour : right_below;
     }
     if (i < count) {
         const uint8_t left = src[i >> 1] & 0x0F;
@@ -61,8 +66,11 @@ void draw_16_flipped(const uint8_t* src, int32_t w, int32_t count, const uint16_
     int32_t i = 0;
     for (; i + 1 < count; i += 2) {
         const uint8_t pair = last[-(i >> 1)];
-        if (pair >> 4) dest[i] = bank[pair >> 4];
-        if (pair & 0x0F) dest[i + 1] = bank[pair & 0x0F];
+        const uint8_t left = pair >> 4, right = pair & 0x0F;
+        const uint16_t left_colour = bank[left], right_colour = bank[right];
+        const uint16_t left_below = dest[i], right_below = dest[i + 1];
+        dest[i] = left != 0 ? left_colour : left_below;
+        dest[i + 1] = right != 0 ? right_colour : right_below;
     }
     if (i < count) {
         const uint8_t right = last[-(i >> 1)] >> 4;

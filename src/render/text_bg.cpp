@@ -25,20 +25,35 @@ constexpr int32_t tiles_per_row = 30;
 
 enum class write_case { opaque, transparent, into_aux };
 
-// Writes tile pixels [first, last) of one 8-pixel tile row to dest[0 ..].
+// Writes one pixel; the choice between the tile's colour and what the row
+// holds is a select, not a branch, since transparent pixels come and go
+// within a tile.
+template <write_case how>
+inline void write_pixel(uint8_t index, const uint16_t* palette, uint16_t* frame, uint16_t* aux) {
+    const uint16_t colour = palette[index];
+    if constexpr (how == write_case::opaque) {
+        *frame = colour;
+    } else if constexpr (how == write_case::transparent) {
+        const uint16_t below = *frame;
+        *frame = index != 0 ? colour : below;
+    } else {
+        const uint16_t below = *frame;
+        *aux = index != 0 ? colour : below;
+    }
+}
+
+// Tile pixels [first, last) of one 8-pixel tile row to dest[0 ..].
 template <write_case how>
 inline void write_span(const uint8_t* pixels, uint32_t first, uint32_t last, const uint16_t* palette,
                        uint16_t* frame, uint16_t* aux) {
-    for (uint32_t p = first; p < last; ++p, ++frame, ++aux) {
-        const uint8_t index = pixels[p];
-        if constexpr (how == write_case::opaque) {
-            *frame = palette[index];
-        } else if constexpr (how == write_case::transparent) {
-            if (index != 0) *frame = palette[index];
-        } else {
-            *aux = index != 0 ? palette[index] : *frame;
-        }
-    }
+    for (uint32_t p = first; p < last; ++p, ++frame, ++aux) write_pixel<how>(pixels[p], palette, frame, aux);
+}
+
+// A whole tile row: a fixed count the compiler unrolls.
+template <write_case how>
+inline void write_tile(const uint8_t* pixels, const uint16_t* palette, uint16_t* frame, uint16_t* aux) {
+#pragma GCC unroll 8
+    for (uint32_t p = 0; p < 8; ++p) write_pixel<how>(pixels[p], palette, frame + p, aux + p);
 }
 
 template <write_case how>
@@ -55,7 +70,7 @@ void draw_row_256(const uint8_t* map_row, const uint8_t* tile_rows, uint32_t hof
     uint32_t x = 8 - fine;
     for (int32_t k = 0; k < tiles_per_row - 1; ++k) {
         ++column;
-        write_span<how>(tile_row(column), 0, 8, palette, frame + x, aux + x);
+        write_tile<how>(tile_row(column), palette, frame + x, aux + x);
         x += 8;
     }
     if (fine != 0) {
