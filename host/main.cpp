@@ -238,6 +238,8 @@ int run_headless(const options& opt) {
     bool failed = false;
     LONGLONG driving = 0;
     for (long f = 1; f <= opt.frames && !quit; ++f) {
+        // The frame's V-blank handler may already start the next scene.
+        const char* drawn_scene = current_scene_name();
         const LONGLONG t0 = now();
         drive_frame();
         driving += now() - t0;
@@ -245,7 +247,7 @@ int run_headless(const options& opt) {
         if (!dir.empty() && at.count(f) != 0) {
             char name[32];
             wsprintfA(name, "frame-%04ld-", f);
-            const std::string path = dir + name + slug(current_scene_name()) + ".png";
+            const std::string path = dir + name + slug(drawn_scene) + ".png";
             std::string error;
             if (save_png(path, capture(host.window_dc, picture_rect(host.window, host.output_scale)), error)) {
                 ++saved;

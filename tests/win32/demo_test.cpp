@@ -183,6 +183,11 @@ TEST_F(demo_program, headless_run_presents_every_frame_and_saves_a_picture_of_ea
 
     const std::vector<std::string> shots = dir.files("frame-*.png");
     ASSERT_EQ(shots.size(), static_cast<size_t>(scenes)) << r.out;
+    const char* const names[scenes] = {"frame-0021-parallax.png",        "frame-0061-sprites.png",
+                                       "frame-0101-alpha-blend.png",     "frame-0141-brightness-fade.png",
+                                       "frame-0181-raster.png",          "frame-0221-mode-3.png",
+                                       "frame-0261-mode-4-rotation.png", "frame-0301-mode-5.png"};
+    for (int k = 0; k < scenes; ++k) EXPECT_EQ(shots[static_cast<size_t>(k)], names[k]);
     std::vector<decoded> pictures;
     for (const std::string& name : shots) {
         decoded d = decode_png(dir.path + "\\" + name);
@@ -213,15 +218,17 @@ TEST_F(demo_program, frames_skipped_in_the_settings_are_driven_but_not_presented
     EXPECT_NE(r.out.find("frameskip 2"), std::string::npos) << r.out;
 }
 
-TEST_F(demo_program, screenshots_at_chosen_frames_follow_the_output_size) {
+TEST_F(demo_program, screenshots_at_chosen_frames_are_named_by_their_scene_and_follow_the_output_size) {
     scratch_dir dir;
-    const run_result r = run_demo("--frames 30 --scale 2 --at 5,30 --screenshot \"" + dir.path + "\"", dir);
+    // Frame 10 is the last of the first scene, frame 11 the first of the next.
+    const run_result r =
+        run_demo("--frames 30 --scene-frames 10 --scale 2 --at 10,11 --screenshot \"" + dir.path + "\"", dir);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exit_code, 0u) << r.err;
     const std::vector<std::string> shots = dir.files("frame-*.png");
     ASSERT_EQ(shots.size(), 2u) << r.out;
-    EXPECT_EQ(shots[0].substr(0, 11), "frame-0005-");
-    EXPECT_EQ(shots[1].substr(0, 11), "frame-0030-");
+    EXPECT_EQ(shots[0], "frame-0010-parallax.png");
+    EXPECT_EQ(shots[1], "frame-0011-sprites.png");
     for (const std::string& name : shots) {
         const decoded d = decode_png(dir.path + "\\" + name);
         EXPECT_EQ(d.width, 480u) << name;
