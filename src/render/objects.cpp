@@ -23,13 +23,21 @@ constexpr uint32_t attr_hflip = 1u << 28;
 constexpr uint32_t attr_size_shift = 30;
 constexpr uint32_t tile_number_mask = 0x3FF;
 
+// `colour` where the pixel's index is not 0, else `below`.  Done with masks:
+// transparent pixels come and go within a row, so a branch would mispredict,
+// and at -O3 the compiler turns a plain select back into a branch around the
+// store.
+inline uint16_t opaque_or_below(uint32_t index, uint16_t colour, uint16_t below) {
+    const uint16_t keep = static_cast<uint16_t>(0u - static_cast<uint32_t>(index == 0));
+    return static_cast<uint16_t>((colour & ~keep) | (below & keep));
+}
+
 // A row of `count` visible pixels (count <= the sprite's width w), source
 // bytes consecutive from src.  Index or nibble 0 leaves the pixel alone.
 void draw_256(const uint8_t* src, int32_t count, const uint16_t* palette, uint16_t* dest) {
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t v = src[i];
-        const uint16_t colour = palette[v], below = dest[i];
-        dest[i] = v != 0 ? colour : below;
+        dest[i] = opaque_or_below(v, palette[v], dest[i]);
     }
 }
 
@@ -37,8 +45,7 @@ void draw_256_flipped(const uint8_t* src, int32_t w, int32_t count, const uint16
     const uint8_t* last = src + w - 1;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t v = last[-i];
-        const uint16_t colour = palette[v], below = dest[i];
-        dest[i] = v != 0 ? colour : below;
+        dest[i] = opaque_or_below(v, palette[v], dest[i]);
     }
 }
 
@@ -48,10 +55,8 @@ void draw_16(const uint8_t* src, int32_t count, const uint16_t* bank, uint16_t* 
     for (; i + 1 < count; i += 2) {
         const uint8_t pair = src[i >> 1];
         const uint8_t left = pair & 0x0F, right = pair >> 4;
-        const uint16_t left_colour = bank[left], right_colour = bank[right];
-        const uint16_t left_below = dest[i], right_below = dest[i + 1];
-        dest[i] = left != 0 ? left_colour : left_below;
-        dest[i + 1] = right != 0 ? right_colour : right_below;
+        dest[i] = opaque_or_below(left, bank[left], dest[i]);
+        dest[i + 1] = opaque_or_below(right, bank[right], dest[i + 1]);
     }
     if (i < count) {
         const uint8_t left = src[i >> 1] & 0x0F;
@@ -67,10 +72,8 @@ void draw_16_flipped(const uint8_t* src, int32_t w, int32_t count, const uint16_
     for (; i + 1 < count; i += 2) {
         const uint8_t pair = last[-(i >> 1)];
         const uint8_t left = pair >> 4, right = pair & 0x0F;
-        const uint16_t left_colour = bank[left], right_colour = bank[right];
-        const uint16_t left_below = dest[i], right_below = dest[i + 1];
-        dest[i] = left != 0 ? left_colour : left_below;
-        dest[i + 1] = right != 0 ? right_colour : right_below;
+        dest[i] = opaque_or_below(left, bank[left], dest[i]);
+        dest[i + 1] = opaque_or_below(right, bank[right], dest[i + 1]);
     }
     if (i < count) {
         const uint8_t right = last[-(i >> 1)] >> 4;

@@ -25,20 +25,25 @@ constexpr int32_t tiles_per_row = 30;
 
 enum class write_case { opaque, transparent, into_aux };
 
-// Writes one pixel; the choice between the tile's colour and what the row
-// holds is a select, not a branch, since transparent pixels come and go
-// within a tile.
+// `colour` where the pixel's index is not 0, else `below`.  Done with masks:
+// transparent pixels come and go within a row, so a branch would mispredict,
+// and at -O3 the compiler turns a plain select back into a branch around the
+// store.
+inline uint16_t opaque_or_below(uint32_t index, uint16_t colour, uint16_t below) {
+    const uint16_t keep = static_cast<uint16_t>(0u - static_cast<uint32_t>(index == 0));
+    return static_cast<uint16_t>((colour & ~keep) | (below & keep));
+}
+
+// Writes one pixel.
 template <write_case how>
 inline void write_pixel(uint8_t index, const uint16_t* palette, uint16_t* frame, uint16_t* aux) {
     const uint16_t colour = palette[index];
     if constexpr (how == write_case::opaque) {
         *frame = colour;
     } else if constexpr (how == write_case::transparent) {
-        const uint16_t below = *frame;
-        *frame = index != 0 ? colour : below;
+        *frame = opaque_or_below(index, colour, *frame);
     } else {
-        const uint16_t below = *frame;
-        *aux = index != 0 ? colour : below;
+        *aux = opaque_or_below(index, colour, *frame);
     }
 }
 
