@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 extern "C" {
 typedef uint32_t(__stdcall* host_query_fn)(int32_t kind, int32_t code, uint32_t value, uint32_t zero);
@@ -54,6 +55,11 @@ struct pixtrel_dll {
         }
     }
 };
+
+// What the display shows of `window` (null: the whole screen) in the
+// rectangle at (x, y) of width x height, as 0x00RRGGBB pixels, top row
+// first, read from its device context into a 32-bit DIB section.
+std::vector<uint32_t> read_window_pixels(HWND window, int x, int y, int width, int height);
 
 // A top-level window of the test host, shown, with the given client size.
 HWND create_host_window(int client_width, int client_height, const char* title = "pixtrel test host");

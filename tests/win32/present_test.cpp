@@ -101,31 +101,8 @@ void fill_client(HWND w) {
     ReleaseDC(w, dc);
 }
 
-// The client area as 0x00RRGGBB pixels, top row first, read from the
-// window's device context into a 32-bit DIB section.
-std::vector<uint32_t> read_client(HWND w, int width, int height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC dc = GetDC(w);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
-    for (uint32_t& p : pixels) p &= 0x00FFFFFF;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(w, dc);
-    return pixels;
-}
+// The client area as 0x00RRGGBB pixels, top row first.
+std::vector<uint32_t> read_client(HWND w, int width, int height) { return read_window_pixels(w, 0, 0, width, height); }
 
 // ------------------------------------------------------------------ dialog
 

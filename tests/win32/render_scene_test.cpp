@@ -85,26 +85,7 @@ protected:
     }
 
     static picture read_window() {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        HDC window_dc = GetDC(scene_window);
-        HDC memory_dc = CreateCompatibleDC(window_dc);
-        void* bits = nullptr;
-        HBITMAP section = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory_dc, section);
-        BitBlt(memory_dc, 0, 0, width, height, window_dc, 0, 0, SRCCOPY);
-        GdiFlush();
-        SelectObject(memory_dc, old);
-        std::vector<uint32_t> pixels(width * height);
-        GetDIBits(memory_dc, section, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-        DeleteObject(section);
-        DeleteDC(memory_dc);
-        ReleaseDC(scene_window, window_dc);
+        const std::vector<uint32_t> pixels = read_window_pixels(scene_window, 0, 0, width, height);
         // 8-bit channels back to 5 bits: whether the system widened them by
         // shifting or by scaling, the top five bits are the original ones.
         picture seen(width * height);
