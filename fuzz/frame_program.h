@@ -114,10 +114,11 @@ inline uint8_t pack_settings(int frameskip, bool limit, bool obj, bool truncate,
 }
 
 // Window sizes of the header: width index in bits 0-2, height in bits 3-5.
-// Index 0 is an empty client area, which keeps the headless blit (a
-// conversion of every pixel into the host's surface) out of most runs.
-constexpr int32_t window_widths[8] = {0, 640, 480, 241, 100, 1, 240, 239};
-constexpr int32_t window_heights[8] = {0, 480, 340, 21, 20, 1, 160, 161};
+// Small, around the sizes that matter (none, the picture's, the 20 rows the
+// stretched blit leaves to the host): the headless blit converts every pixel
+// it draws into the host's surface, which is no work of the plug-in's.
+constexpr int32_t window_widths[8] = {0, 320, 240, 241, 100, 1, 239, 16};
+constexpr int32_t window_heights[8] = {0, 181, 160, 21, 20, 1, 161, 40};
 constexpr int32_t window_max_width = 640;
 constexpr int32_t window_max_height = 480;
 
@@ -769,6 +770,8 @@ struct frame_runner {
     void set_window(uint8_t which, uint16_t width, uint16_t height) {
         window_b.width = width % (window_max_width + 1);
         window_b.height = height % (window_max_height + 1);
+        // Window A is the one drawn into (its device context was taken at
+        // gpu_init); B only lends its client size to the stretched blit.
         pixtrel_surface* w = which % 3 == 0 ? &window_a : which % 3 == 1 ? &window_b : nullptr;
         checked_call("gpu_set(0x500)", [&] { gpu_set(0x500, reinterpret_cast<pixtrel_value>(w), 0); });
         current_window = w;

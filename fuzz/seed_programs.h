@@ -27,7 +27,7 @@ enum : uint32_t {
 // Header clock: a 1 MHz counter stepping a quarter frame per reading, so a
 // paced frame spins a few readings.
 constexpr uint8_t clock_paced = 0 | (3 << 2);
-constexpr uint8_t window_640x480 = 1 | (1 << 3);
+constexpr uint8_t window_320x181 = 1 | (1 << 3);
 
 inline void tiled_backgrounds(program_writer& w, uint32_t seed, bool colours_256) {
     static constexpr uint16_t hofs[4] = {3, 77, 131, 201};
@@ -62,7 +62,7 @@ inline void rotate_and_scale(program_writer& w) {
 inline constexpr seed_program frame_seeds[] = {
     {"loaded_tiled",
      [](program_writer& w) {
-         w.header(true, clock_paced, window_640x480, pack_settings(0, true, true, false, 1));
+         w.header(true, clock_paced, window_320x181, pack_settings(0, true, true, false, 1));
          tiled_backgrounds(w, 0x1234567, true);
          sprites_on_screen(w, 0x7654321);
          w.reg16(r_bldcnt, (1u << 1) | (1u << 6) | (1u << (8 + 2)));
@@ -72,7 +72,7 @@ inline constexpr seed_program frame_seeds[] = {
      }},
     {"brightness_fade",
      [](program_writer& w) {
-         w.header(false, clock_paced, window_640x480, pack_settings(0, false, true, false, 1));
+         w.header(false, clock_paced, window_320x181, pack_settings(0, false, true, false, 1));
          tiled_backgrounds(w, 0x2345678, true);
          w.reg16(r_bldcnt, 0x0F | (3u << 6));
          w.reg16(r_bldy, 8);
@@ -84,7 +84,7 @@ inline constexpr seed_program frame_seeds[] = {
      }},
     {"tiled_16_blended",
      [](program_writer& w) {
-         w.header(true, clock_paced, window_640x480, pack_settings(0, false, true, true, 2));
+         w.header(true, clock_paced, window_320x181, pack_settings(0, false, true, true, 2));
          tiled_backgrounds(w, 0x3456789, false);
          w.reg16(r_bldcnt, 0x01 | (1u << 6) | (0x02 << 8));
          w.reg16(r_bldalpha, 31 | (31 << 8));
@@ -110,7 +110,7 @@ inline constexpr seed_program frame_seeds[] = {
      }},
     {"mode4_affine",
      [](program_writer& w) {
-         w.header(true, 0, window_640x480, pack_settings(0, false, true, false, 2));
+         w.header(true, 0, window_320x181, pack_settings(0, false, true, false, 2));
          w.palette(false, 0x56789AB);
          w.random(0x0000, 0x14000, 0x56789AC, 0);
          rotate_and_scale(w);
@@ -177,7 +177,7 @@ inline constexpr seed_program frame_seeds[] = {
      }},
     {"frameskip_reset_and_windows",
      [](program_writer& w) {
-         w.header(false, clock_paced, window_640x480, pack_settings(2, true, true, true, 2), false);
+         w.header(false, clock_paced, window_320x181, pack_settings(2, true, true, true, 2), false);
          tiled_backgrounds(w, 0x1618033, true);
          w.reg16(r_dispcnt, 0x0F00);
          w.reg16(r_bldcnt, 0x08 | (1u << 6) | (0x04 << 8));
