@@ -23,13 +23,12 @@ constexpr uint32_t attr_hflip = 1u << 28;
 constexpr uint32_t attr_size_shift = 30;
 constexpr uint32_t tile_number_mask = 0x3FF;
 
-// `colour` where the pixel's index is not 0, else `below`.  Done with masks:
-// transparent pixels come and go within a row, so a branch would mispredict,
-// and at -O3 the compiler turns a plain select back into a branch around the
-// store.
+// `colour` where the pixel's index is not 0, else `below`, without a branch:
+// transparent pixels come and go within a sprite row, and in these loops the
+// compiler turns a plain select into a branch around the store at -O3.
 inline uint16_t opaque_or_below(uint32_t index, uint16_t colour, uint16_t below) {
-    const uint16_t keep = static_cast<uint16_t>(0u - static_cast<uint32_t>(index == 0));
-    return static_cast<uint16_t>((colour & ~keep) | (below & keep));
+    const uint16_t opaque = static_cast<uint16_t>(0u - static_cast<uint32_t>(index != 0));
+    return static_cast<uint16_t>(below ^ ((below ^ colour) & opaque));
 }
 
 // A row of `count` visible pixels (count <= the sprite's width w), source

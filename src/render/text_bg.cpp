@@ -25,13 +25,11 @@ constexpr int32_t tiles_per_row = 30;
 
 enum class write_case { opaque, transparent, into_aux };
 
-// `colour` where the pixel's index is not 0, else `below`.  Done with masks:
-// transparent pixels come and go within a row, so a branch would mispredict,
-// and at -O3 the compiler turns a plain select back into a branch around the
-// store.
+// `colour` where the pixel's index is not 0, else `below`: a select (a
+// conditional move here, at -O2 and -O3 alike), not a branch, since
+// transparent pixels come and go within a tile row.
 inline uint16_t opaque_or_below(uint32_t index, uint16_t colour, uint16_t below) {
-    const uint16_t keep = static_cast<uint16_t>(0u - static_cast<uint32_t>(index == 0));
-    return static_cast<uint16_t>((colour & ~keep) | (below & keep));
+    return index != 0 ? colour : below;
 }
 
 // Writes one pixel.
