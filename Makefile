@@ -40,9 +40,12 @@ check-win32: win32
 clean:
 	rm -rf build
 
-# Benchmarks of the native build (Google Benchmark); each runs three times and
-# the medians are reported.  Other arguments: make bench BENCH_ARGS="...".
-BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+# Benchmarks of the native build (Google Benchmark); each runs five times,
+# interleaved with the others so that a slow spell of the machine spreads over
+# all of them, and the medians are reported.  Other arguments:
+# make bench BENCH_ARGS="...".
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+              --benchmark_report_aggregates_only=true
 .PHONY: bench
 bench: native
 	@echo "== benchmarks (build/native/pixtrel_bench)"
