@@ -36,6 +36,9 @@ __attribute__((target("sse2"))) void convert_pixels_sse2(const uint16_t* source,
     const __m128i mask = _mm_set1_epi16(static_cast<short>(convert_mask));
     const __m128i lift = _mm_set1_epi16(static_cast<short>(convert_lift));
     const __m128i zero = _mm_setzero_si128();
+    // Four steps an iteration: one step at a time, the loop's own counting
+    // and branching cost about as much as the conversion itself.
+#pragma GCC unroll 4
     for (int32_t i = 0; i < count; i += 8) {
         const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(source + i));
         const __m128i half = _mm_srli_epi16(_mm_and_si128(p, mask), 1);
