@@ -19,9 +19,12 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     }
 
     // While a visible line is composed the counter holds its row plus one.
-    current_line += 1;
-    if (current_line <= screen_height) gpu_render_line();
-    current_line -= 1;
+    const int32_t line = current_line;
+    if (line < screen_height) {
+        current_line = line + 1;
+        gpu_render_line();
+    }
+    current_line = line;
 }
 
 extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
