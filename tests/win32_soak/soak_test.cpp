@@ -61,12 +61,22 @@ uint32_t __stdcall soak_host_query(int32_t kind, int32_t code, uint32_t value, u
 
 // ------------------------------------------------------------- the counts
 
-int count_gdi_objects() {
+// GDI objects in all, and (counted one by one only) the device contexts
+// and regions among them.
+struct gdi_count {
+    int all;
+    int dcs_and_regions;
+};
+
+gdi_count count_gdi_objects() {
     const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (reported != 0) return static_cast<int>(reported);
-    int n = 0;
+    if (reported != 0) return {static_cast<int>(reported), 0};
+    gdi_count n = {0, 0};
     for (uintptr_t index = 1; index < 0x10000; ++index) {
-        if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0) ++n;
+        const DWORD type = GetObjectType(reinterpret_cast<HGDIOBJ>(index));
+        if (type == 0) continue;
+        n.all += 1;
+        if (type == OBJ_DC || type == OBJ_MEMDC || type == OBJ_REGION) n.dcs_and_regions += 1;
     }
     return n;
 }
@@ -92,6 +102,7 @@ int count_user_objects(DWORD thread) {
 
 struct census {
     int gdi;
+    int gdi_dcs_and_regions;
     int user;
     SIZE_T pagefile;
     SIZE_T working_set;
@@ -101,7 +112,8 @@ census take_census(DWORD host_thread) {
     PROCESS_MEMORY_COUNTERS m = {};
     m.cb = sizeof m;
     GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
-    return {count_gdi_objects(), count_user_objects(host_thread), m.PagefileUsage, m.WorkingSetSize};
+    const gdi_count gdi = count_gdi_objects();
+    return {gdi.all, gdi.dcs_and_regions, count_user_objects(host_thread), m.PagefileUsage, m.WorkingSetSize};
 }
 
 // -------------------------------------------------------------- the scene
@@ -261,8 +273,9 @@ void pump_messages() {
 }
 
 void print_census(const char* when, const census& c) {
-    std::printf("soak: %-22s GDI %3d, USER %2d, pagefile %lu bytes, working set %lu bytes\n", when, c.gdi, c.user,
-                static_cast<unsigned long>(c.pagefile), static_cast<unsigned long>(c.working_set));
+    std::printf("soak: %-22s GDI %3d (DCs and regions %2d), USER %2d, pagefile %lu bytes, working set %lu bytes\n",
+                when, c.gdi, c.gdi_dcs_and_regions, c.user, static_cast<unsigned long>(c.pagefile),
+                static_cast<unsigned long>(c.working_set));
 }
 
 TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
@@ -341,13 +354,17 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     EXPECT_EQ(frame_ends.load(), static_cast<uint32_t>(total_frames));
     // Objects.  The plug-in creates none: it takes one device context at
     // gpu_init and keeps it, and every dialog's windows go with the dialog,
-    // so USER objects must come out exact.  GDI objects get room for four
-    // entries of Wine's device-context cache (a DC and a region each), which
-    // grows when several DCs happen to be in use at once and then stays:
-    // 0 to 2 objects in our runs.  A leak of one object per dialog (192
-    // after the census) or per presented frame would be far beyond it.
-    constexpr int gdi_tolerance = 8;
-    EXPECT_LE(at_end.gdi, at_baseline.gdi + gdi_tolerance);
+    // so USER objects, and GDI objects other than device contexts and
+    // regions, must come out exact.  Wine's cache of window device contexts
+    // (an entry is a DC and a region) grows by an entry now and then when
+    // more DCs happen to be in use at once than before, at random openings
+    // of the dialog, and keeps it: 0 to 8 objects over the run in our runs.
+    // It gets room for 12 entries; a DC taken and not given back per
+    // presented frame (16,000 and more) or per dialog (192 after the census)
+    // would be far beyond it.
+    constexpr int dc_cache_tolerance = 24;
+    EXPECT_EQ(at_end.gdi - at_end.gdi_dcs_and_regions, at_baseline.gdi - at_baseline.gdi_dcs_and_regions);
+    EXPECT_LE(at_end.gdi_dcs_and_regions, at_baseline.gdi_dcs_and_regions + dc_cache_tolerance);
     EXPECT_EQ(at_end.user, at_baseline.user);
     // Memory.  The plug-in allocates nothing after gpu_init; what moves is
     // the system's.  The committed private bytes (PagefileUsage) grow by a
