@@ -8,6 +8,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/render.h"
+#include "render/wrapping.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ constexpr int32_t mode4_pixels = 240 * 160;
 constexpr int32_t mode5_width = 160;
 constexpr int32_t mode5_height = 128;
 constexpr int32_t mode5_pixels = 160 * 128;
-
-int32_t wrapping_add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrapping_mul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 void draw_mode3(int32_t row, uint16_t* dest) {
     std::memcpy(dest, gpu_memory + vram_offset + row * 480, 480);

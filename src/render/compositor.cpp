@@ -6,6 +6,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/render.h"
+#include "render/wrapping.h"
 #include "ui/settings.h"
 
 namespace {
@@ -23,11 +24,6 @@ int32_t sign_extend_28(uint32_t value) {
 
 int32_t read_affine_step(uint32_t offset) {
     return static_cast<int16_t>(io_read32(offset) & 0xFFFF);
-}
-
-// 32-bit sums that wrap.
-int32_t wrapping_add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 // Keeps BG2's reference points and steps for this line.  A reference point
