@@ -576,7 +576,7 @@ struct frame_runner {
         const bool frame_end = next == 228;
         const bool presented = frame_end && static_cast<int64_t>(skip_before) + 1 >= gpu_settings.frameskip + 1;
         const bool irq_expected = next == 161 && (dispstat & 0x08) && (ie & 1) && current_irq != nullptr;
-        const uint32_t blits_before = window_a.blit_count;
+        const blit_counts blits_before = {window_a.blit_count, window_b.blit_count};
         const bool converted_frame = presented && gpu_settings.truncate_colors != 0;
         const area_permission allowed = permit(-1, -1, converted_frame);
         host_events = {};
@@ -625,26 +625,36 @@ struct frame_runner {
         }
     }
 
-    void check_blit(bool presented, uint32_t blits_before) {
-        const uint32_t blits = window_a.blit_count - blits_before;
-        if (!presented) {
-            if (blits != 0) fail("a skipped frame was blitted");
+    struct blit_counts {
+        uint32_t a, b;
+    };
+
+    // A presented frame goes to the window named last, once; no other window
+    // is drawn into, and with no window named nothing is.
+    void check_blit(bool presented, blit_counts before) {
+        const uint32_t blits_a = window_a.blit_count - before.a;
+        const uint32_t blits_b = window_b.blit_count - before.b;
+        if (!presented || current_window == nullptr) {
+            if (blits_a + blits_b != 0)
+                fail(presented ? "a frame was blitted with no window named" : "a skipped frame was blitted");
             return;
         }
+        const pixtrel_surface& target = *current_window;
+        const uint32_t blits = current_window == &window_a ? blits_a : blits_b;
+        if (blits_a + blits_b != blits) fail("a presented frame was blitted into a window not named last");
         if (gpu_settings.output_scale == 1) {
-            if (blits != 1 || window_a.last_blit_kind != PIXTREL_BLIT_NATURAL || window_a.last_dest_width != 240 ||
-                window_a.last_dest_height != 160)
+            if (blits != 1 || target.last_blit_kind != PIXTREL_BLIT_NATURAL || target.last_dest_width != 240 ||
+                target.last_dest_height != 160)
                 fail("a presented frame at scale 1 was not blitted at 240 x 160");
             return;
         }
-        const int32_t width = current_window != nullptr ? current_window->width : 0;
-        const int32_t height = (current_window != nullptr ? current_window->height : 0) - 20;
+        const int32_t height = target.height - 20;
         if (blits > 1) fail("a presented frame was blitted %u times", blits);
         // A client area of 20 rows or fewer leaves nothing to draw into;
         // whether a blit of no height is made then is the plug-in's affair.
-        if (height > 0 && (blits != 1 || window_a.last_blit_kind != PIXTREL_BLIT_STRETCH ||
-                           window_a.last_dest_width != width || window_a.last_dest_height != height))
-            fail("a presented frame at scale 2 was not stretched to %d x %d", width, height);
+        if (height > 0 && (blits != 1 || target.last_blit_kind != PIXTREL_BLIT_STRETCH ||
+                           target.last_dest_width != target.width || target.last_dest_height != height))
+            fail("a presented frame at scale 2 was not stretched to %d x %d", target.width, height);
     }
 
     void line() {
@@ -770,11 +780,14 @@ struct frame_runner {
     void set_window(uint8_t which, uint16_t width, uint16_t height) {
         window_b.width = width % (window_max_width + 1);
         window_b.height = height % (window_max_height + 1);
-        // Window A is the one drawn into (its device context was taken at
-        // gpu_init); B only lends its client size to the stretched blit.
+        // The frames are drawn into the window named last (A is the one
+        // gpu_init was given); none at all while no window is named.
         pixtrel_surface* w = which % 3 == 0 ? &window_a : which % 3 == 1 ? &window_b : nullptr;
         checked_call("gpu_set(0x500)", [&] { gpu_set(0x500, reinterpret_cast<pixtrel_value>(w), 0); });
         current_window = w;
+        // One device context, the named window's, and none for no window.
+        if (pixtrel_headless_dcs_held() != (w != nullptr ? 1u : 0u))
+            fail("gpu_set(0x500) left %u device contexts held", pixtrel_headless_dcs_held());
     }
 
     void set_irq(uint8_t which) {

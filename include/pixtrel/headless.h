@@ -55,8 +55,10 @@ PIXTREL_API uint64_t pixtrel_headless_bytes_held(void);
 typedef int64_t (*pixtrel_clock_fn)(void);
 PIXTREL_API void pixtrel_headless_set_clock(pixtrel_clock_fn now, int64_t frequency);
 
-/* Device contexts taken so far (GetDC). */
+/* Device contexts taken so far (GetDC), and those not given back yet
+ * (ReleaseDC). */
 PIXTREL_API uint32_t pixtrel_headless_dc_count(void);
+PIXTREL_API uint32_t pixtrel_headless_dcs_held(void);
 
 /* ---------------------------------------------------------------------------
  * The settings dialog.

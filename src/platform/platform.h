@@ -61,6 +61,9 @@ int64_t pt_counter_frequency();
 
 // --- the host window --------------------------------------------------------
 pt_dc pt_get_dc(pt_window window);
+void pt_release_dc(pt_window window, pt_dc dc);
+// Whether `window` still exists (IsWindow).
+bool pt_window_exists(pt_window window);
 void pt_get_client_rect(pt_window window, pt_rect* rect);
 // SetDIBitsToDevice(dc, x, y, w, h, sx, sy, first_line, lines, bits, info, DIB_RGB_COLORS)
 void pt_set_dib_to_device(pt_dc dc, int x, int y, int width, int height, int src_x, int src_y,

@@ -4,6 +4,8 @@
 
 #include "pixtrel/pixtrel.h"
 #include "plugin/host.h"
+#include "plugin/host_window.h"
+#include "plugin/lifecycle.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "plugin/tables.h"
@@ -49,12 +51,14 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query) {
 
     fill_lookup_tables();
 
-    host_window = reinterpret_cast<pt_window>(host_ask(host_code_window));
-    window_dc = pt_get_dc(host_window);
+    name_host_window(reinterpret_cast<pt_window>(host_ask(host_code_window)));
     return 1;
 }
 
 extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
+    // Before a successful gpu_init, or after gpu_close, there is nothing to
+    // reset (and no callback to ask).
+    if (!plugin_started()) return 0;
     host_irq = reinterpret_cast<pixtrel_host_irq_fn>(host_ask(host_code_irq_function));
 
     std::memset(gpu_memory, 0, gpu_memory_size);
@@ -81,12 +85,18 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
     return 1;
 }
 
-extern "C" void PIXTREL_STDCALL gpu_close(void) {
+void release_plugin_memory() {
     pt_free(frame_area);
     pt_free(gpu_memory);
     frame_area = nullptr;
     gpu_memory = nullptr;
     frame_buffer = nullptr;
     aux_buffer = nullptr;
+    // The line entry points do nothing from here on.
     io_regs = nullptr;
+}
+
+extern "C" void PIXTREL_STDCALL gpu_close(void) {
+    release_plugin_memory();
+    release_window_dc();
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "pixtrel/pixtrel.h"
+#include "plugin/host_window.h"
 #include "plugin/palette_view.h"
 #include "plugin/state.h"
 
@@ -51,9 +52,14 @@ extern "C" void PIXTREL_STDCALL gpu_set(int32_t code, pixtrel_value value, pixtr
         host_irq = reinterpret_cast<pixtrel_host_irq_fn>(value);
         break;
     case 0x500:
-        // The device context taken at gpu_init stays in use; only the client
-        // size comes from the new window.
-        host_window = reinterpret_cast<pt_window>(value);
+        // The picture goes where the host asks: the new window's device
+        // context replaces the old one's.  Before gpu_init (and after
+        // gpu_close) the window is only noted; gpu_init asks for it again.
+        if (plugin_started()) {
+            name_host_window(reinterpret_cast<pt_window>(value));
+        } else {
+            host_window = reinterpret_cast<pt_window>(value);
+        }
         break;
     default: // 0x101, 0x209, 0x20a and anything else: no effect
         break;

@@ -44,6 +44,9 @@ extern const char* error_text;
 
 extern int32_t current_line;
 
+// gpu_init has succeeded and gpu_close has not been called since.
+inline bool plugin_started() { return gpu_memory != nullptr && frame_area != nullptr; }
+
 struct layer_entry {
     int32_t layer;
     int32_t priority;

@@ -49,6 +49,10 @@ void gpu_present_frame() {
 
     if (gpu_settings.limit_fps != 0) gpu_pace_frame();
 
+    // A host that named no window gets no picture (the device context of no
+    // window would be the whole screen's).
+    if (window_dc == nullptr) return;
+
     fill_bitmap_header();
     pt_get_client_rect(host_window, &client_rect);
 

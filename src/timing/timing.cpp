@@ -9,7 +9,11 @@
 #include "present/present.h"
 #include "render/render.h"
 
+// Both line entry points do nothing unless gpu_reset has set io_regs since
+// the last gpu_init (it is null before and after gpu_close).
+
 extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
+    if (io_regs == nullptr) return;
     uint8_t dispstat = io_read8(reg_dispstat) | dispstat_hblank;
     io_write8(reg_dispstat, dispstat);
 
@@ -28,6 +32,7 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
 }
 
 extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
+    if (io_regs == nullptr) return;
     io_write8(reg_dispstat, io_read8(reg_dispstat) & static_cast<uint8_t>(~dispstat_hblank));
 
     current_line += 1;

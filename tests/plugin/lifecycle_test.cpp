@@ -89,6 +89,7 @@ TEST_F(startup_test, starts_and_closes) {
     EXPECT_EQ(host_window, &host.surface);
     EXPECT_EQ(window_dc, &host.surface);
     EXPECT_EQ(pixtrel_headless_dc_count(), dcs + 1);
+    EXPECT_EQ(pixtrel_headless_dcs_held(), 1u);
 
     // Both buffers on 16-byte boundaries, 76,800 bytes apart, inside the area.
     const auto area = reinterpret_cast<uintptr_t>(frame_area);
@@ -104,6 +105,53 @@ TEST_F(startup_test, starts_and_closes) {
 
     gpu_close();
     EXPECT_EQ(pixtrel_headless_bytes_held(), 0u);
+    EXPECT_EQ(pixtrel_headless_dcs_held(), 0u) << "the window's device context is given back";
+}
+
+TEST_F(startup_test, a_host_with_no_window_gets_no_device_context) {
+    host.window = nullptr;
+    ASSERT_EQ(gpu_init(test_host_query), 1);
+    EXPECT_EQ(window_dc, nullptr);
+    EXPECT_EQ(pixtrel_headless_dcs_held(), 0u);
+    gpu_close();
+    EXPECT_EQ(pixtrel_headless_dcs_held(), 0u);
+}
+
+// A host that drives lines or resets before gpu_init, after gpu_close, or
+// after a failed start: nothing happens and nothing is called.
+TEST_F(startup_test, line_and_reset_entry_points_do_nothing_outside_init_and_close) {
+    const auto untouched = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const size_t calls = host.calls.size();
+        EXPECT_EQ(gpu_reset(), 0);
+        for (int i = 0; i < 2 * 228; ++i) {
+            gpu_hblank();
+            gpu_advance_line();
+        }
+        EXPECT_EQ(host.calls.size(), calls) << "no callback, no frame-end notice";
+        EXPECT_EQ(current_line, 0);
+    };
+    current_line = 0;
+    untouched("before gpu_init");
+    ASSERT_EQ(gpu_init(test_host_query), 1);
+    gpu_close();
+    untouched("after gpu_close");
+    pixtrel_headless_fail_allocations(2);
+    EXPECT_EQ(gpu_init(test_host_query), 0);
+    untouched("after a failed gpu_init");
+    gpu_close();
+
+    // Started but not yet reset: the lines wait for the first gpu_reset.
+    ASSERT_EQ(gpu_init(test_host_query), 1);
+    const size_t calls = host.calls.size();
+    gpu_hblank();
+    gpu_advance_line();
+    EXPECT_EQ(host.calls.size(), calls);
+    EXPECT_EQ(current_line, 0);
+    EXPECT_EQ(gpu_reset(), 1);
+    gpu_hblank();
+    gpu_advance_line();
+    EXPECT_EQ(current_line, 1);
 }
 
 class reset_test : public plugin_test {};

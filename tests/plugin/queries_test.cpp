@@ -76,9 +76,18 @@ TEST_F(queries_test, set_interrupt_function_and_window) {
     EXPECT_EQ(host_irq, other);
 
     pixtrel_surface second{};
+    const uint32_t dcs = pixtrel_headless_dc_count();
     gpu_set(0x500, reinterpret_cast<pixtrel_value>(&second), 0);
     EXPECT_EQ(host_window, &second);
-    EXPECT_EQ(window_dc, &host.surface) << "the device context from gpu_init stays";
+    EXPECT_EQ(window_dc, &second) << "the new window's device context";
+    EXPECT_EQ(pixtrel_headless_dcs_held(), 1u) << "the first window's is given back";
+    // Naming the same window again takes nothing new; no window holds none.
+    gpu_set(0x500, reinterpret_cast<pixtrel_value>(&second), 0);
+    EXPECT_EQ(pixtrel_headless_dc_count(), dcs + 1);
+    gpu_set(0x500, 0, 0);
+    EXPECT_EQ(window_dc, nullptr);
+    EXPECT_EQ(pixtrel_headless_dcs_held(), 0u);
+    gpu_set(0x500, reinterpret_cast<pixtrel_value>(&second), 0);
 
     // A later reset asks the host again.
     gpu_reset();

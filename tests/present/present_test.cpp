@@ -281,29 +281,35 @@ TEST_F(present_test, the_stretch_follows_the_window_size_at_every_frame) {
     }
 }
 
-TEST_F(present_test, a_new_window_gives_the_size_but_the_first_one_gets_the_pixels) {
+TEST_F(present_test, a_new_window_gets_the_pictures_at_its_own_size) {
     pixtrel_surface other{};
     std::vector<uint32_t> other_pixels;
     make_surface(other, other_pixels, 200, 100);
     fill_surface(other, sentinel);
+    fill_surface(host.surface, sentinel);
     gpu_set(0x500, reinterpret_cast<pixtrel_value>(&other), 0);
 
     gpu_settings.output_scale = 2;
     gpu_present_frame();
-    EXPECT_EQ(host.surface.blit_count, 1u);
-    EXPECT_EQ(host.surface.last_dest_width, 200) << "size from the new window";
-    EXPECT_EQ(host.surface.last_dest_height, 80);
-    EXPECT_EQ(surface_at(199, 79), shown(pattern(199 * 240 / 200, 79 * 160 / 80)));
-    EXPECT_EQ(surface_at(200, 0), sentinel);
-    EXPECT_EQ(surface_at(0, 80), sentinel);
-    EXPECT_EQ(other.blit_count, 0u);
-    for (uint32_t p : other_pixels) ASSERT_EQ(p, sentinel);
+    EXPECT_EQ(other.blit_count, 1u);
+    EXPECT_EQ(other.last_dest_width, 200);
+    EXPECT_EQ(other.last_dest_height, 80);
+    EXPECT_EQ(other_pixels[79 * 200 + 199], shown(pattern(199 * 240 / 200, 79 * 160 / 80)));
+    EXPECT_EQ(other_pixels[80 * 200], sentinel);
 
     gpu_settings.output_scale = 1;
     gpu_present_frame();
-    EXPECT_EQ(host.surface.blit_count, 2u);
-    EXPECT_EQ(surface_at(239, 159), shown(pattern(239, 159)));
-    EXPECT_EQ(other.blit_count, 0u);
+    EXPECT_EQ(other.blit_count, 2u);
+    EXPECT_EQ(other_pixels[0], shown(pattern(0, 0)));
+    EXPECT_EQ(host.surface.blit_count, 0u) << "the first window is no longer drawn into";
+    for (uint32_t p : host.surface_pixels) ASSERT_EQ(p, sentinel);
+}
+
+TEST_F(present_test, with_no_window_named_nothing_is_drawn_or_asked) {
+    gpu_set(0x500, 0, 0);
+    gpu_present_frame();
+    EXPECT_EQ(host.surface.blit_count, 0u);
+    EXPECT_EQ(host.count(1, 0x203), 1u) << "the frame still ends for the host";
 }
 
 } // namespace

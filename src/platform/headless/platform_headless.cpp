@@ -15,6 +15,7 @@ int64_t cpuid_override = -1;
 uint32_t fail_mask = 0;
 uint64_t allocation_count = 0;
 uint32_t dc_count = 0;
+uint32_t dcs_held = 0;
 pixtrel_clock_fn clock_override = nullptr;
 int64_t clock_override_frequency = 0;
 
@@ -90,6 +91,7 @@ PIXTREL_API void pixtrel_headless_set_clock(pixtrel_clock_fn now, int64_t freque
 }
 
 PIXTREL_API uint32_t pixtrel_headless_dc_count(void) { return dc_count; }
+PIXTREL_API uint32_t pixtrel_headless_dcs_held(void) { return dcs_held; }
 
 } // extern "C"
 
@@ -132,8 +134,19 @@ int64_t pt_counter_frequency() { return clock_override != nullptr ? clock_overri
 
 pt_dc pt_get_dc(pt_window window) {
     dc_count += 1;
+    dcs_held += 1;
     return window;
 }
+
+void pt_release_dc(pt_window window, pt_dc dc) {
+    (void)window;
+    (void)dc;
+    dcs_held -= 1;
+}
+
+// A surface lives as long as its host keeps it; the headless layer cannot
+// tell a freed one from a live one.
+bool pt_window_exists(pt_window window) { return window != nullptr; }
 
 void pt_get_client_rect(pt_window window, pt_rect* rect) {
     const auto* s = static_cast<const pixtrel_surface*>(window);

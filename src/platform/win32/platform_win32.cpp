@@ -43,6 +43,10 @@ int64_t pt_counter_frequency() {
 
 pt_dc pt_get_dc(pt_window window) { return GetDC(static_cast<HWND>(window)); }
 
+void pt_release_dc(pt_window window, pt_dc dc) { ReleaseDC(static_cast<HWND>(window), static_cast<HDC>(dc)); }
+
+bool pt_window_exists(pt_window window) { return IsWindow(static_cast<HWND>(window)) != FALSE; }
+
 void pt_get_client_rect(pt_window window, pt_rect* rect) {
     GetClientRect(static_cast<HWND>(window), reinterpret_cast<RECT*>(rect));
 }
