@@ -1,8 +1,6 @@
 // Loading pixtrel.dll and finding its exports.
 #include "plugin_library.h"
 
-namespace demo {
-
 namespace {
 
 template <typename T>
@@ -55,5 +53,3 @@ void unload_plugin(plugin_library& lib) {
     if (lib.module != nullptr) FreeLibrary(lib.module);
     lib = plugin_library{};
 }
-
-} // namespace demo

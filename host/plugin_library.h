@@ -1,13 +1,12 @@
-// pixtrel.dll as the host sees it: loaded by path, its eight exports found by
-// name.
+// pixtrel.dll as a host sees it: loaded by path, its eight exports found by
+// name.  The one loader of the demo, the Win32 tests and the foreign-host
+// rig.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-
-namespace demo {
 
 extern "C" {
 // The host's callback and interrupt-request function, as the plug-in calls
@@ -36,5 +35,3 @@ void unload_plugin(plugin_library& lib);
 
 // The directory of the running program, with a trailing backslash.
 std::string program_directory();
-
-} // namespace demo

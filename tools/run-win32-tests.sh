@@ -4,7 +4,9 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX="${PIXTREL_WINEPREFIX:-$root/build/wineprefix}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+# winedbg.exe disabled: a test program that crashes ends at once with a
+# failing status instead of waiting for a debugger no one attends.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win32
 for tool in wine xvfb-run; do
   command -v $tool >/dev/null 2>&1 || { echo "run-win32-tests: $tool is missing; run 'make setup'." >&2; exit 1; }
 done

@@ -264,16 +264,6 @@ void read_dialog(HWND dialog, seen_dialog& seen) {
     seen.selection = SendMessageA(combo, CB_GETCURSEL, 0, 0);
 }
 
-HWND find_dialog(DWORD timeout_ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeout_ms) {
-        HWND d = FindWindowA("#32770", "Pixtrel");
-        if (d != nullptr && IsWindowVisible(d)) return d;
-        Sleep(10);
-    }
-    return nullptr;
-}
-
 bool wait_closed(HWND dialog, DWORD timeout_ms) {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < timeout_ms) {

@@ -1,5 +1,9 @@
 #include "dll_host.h"
 
+#include <gtest/gtest.h>
+
+#include <thread>
+
 HWND create_host_window(int client_width, int client_height, const char* title) {
     static bool registered = false;
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -46,4 +50,29 @@ std::vector<uint32_t> read_window_pixels(HWND window, int x, int y, int width, i
     DeleteDC(memory);
     ReleaseDC(window, dc);
     return pixels;
+}
+
+HWND find_dialog(DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeout_ms) {
+        HWND d = FindWindowA("#32770", "Pixtrel");
+        if (d != nullptr && IsWindowVisible(d)) return d;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+int32_t change_settings(pixtrel_dll& dll, HWND owner, std::vector<int> clicks) {
+    bool found = false;
+    std::thread user([&] {
+        HWND dialog = find_dialog(10000);
+        if (dialog == nullptr) return;
+        found = true;
+        for (int id : clicks) SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+    const int32_t result = dll.config(owner);
+    user.join();
+    EXPECT_TRUE(found) << "no settings dialog appeared";
+    return result;
 }

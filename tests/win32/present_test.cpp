@@ -15,41 +15,11 @@
 #include <vector>
 
 #include "dll_host.h"
+#include "dll_imports.h"
 
 namespace {
 
 // ----------------------------------------------------------------- imports
-
-// Replaces the DLL's import of `function` from `library` with `replacement`;
-// returns the address it held, or null if the DLL does not import it.
-void* hook_import(HMODULE module, const char* library, const char* function, void* replacement) {
-    auto* base = reinterpret_cast<uint8_t*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    auto same = [](const char* a, const char* b) {
-        for (; *a && *b; ++a, ++b)
-            if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-        return *a == *b;
-    };
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        if (!same(reinterpret_cast<const char*>(base + d->Name), library)) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
-            DWORD old_protection = 0;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old_protection);
-            void* previous = reinterpret_cast<void*>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<uintptr_t>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old_protection, &old_protection);
-            return previous;
-        }
-    }
-    return nullptr;
-}
 
 // What the DLL's counter readings and client-area queries were.
 int counter_reads = 0;
@@ -105,33 +75,6 @@ void fill_client(HWND w) {
 std::vector<uint32_t> read_client(HWND w, int width, int height) { return read_window_pixels(w, 0, 0, width, height); }
 
 // ------------------------------------------------------------------ dialog
-
-HWND find_dialog(DWORD timeout_ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeout_ms) {
-        HWND d = FindWindowA("#32770", "Pixtrel");
-        if (d != nullptr && IsWindowVisible(d)) return d;
-        Sleep(10);
-    }
-    return nullptr;
-}
-
-// Opens the settings dialog through gpu_config; a second thread clicks the
-// given controls and presses OK.  Returns gpu_config's result.
-int32_t change_settings(pixtrel_dll& dll, std::vector<int> clicks) {
-    bool found = false;
-    std::thread user([&] {
-        HWND dialog = find_dialog(10000);
-        if (dialog == nullptr) return;
-        found = true;
-        for (int id : clicks) SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-    });
-    const int32_t result = dll.config(window);
-    user.join();
-    EXPECT_TRUE(found) << "no settings dialog appeared";
-    return result;
-}
 
 constexpr int id_limit_fps = 1001;
 constexpr int id_scale_2x = 1010;
@@ -246,7 +189,7 @@ TEST_F(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_h
                 1e3 * shortest / frequency.QuadPart, 1e3 * interval_ticks / frequency.QuadPart, frames_that_waited);
 
     // "Limit fps" cleared in the dialog: the counter is not read at all.
-    ASSERT_EQ(change_settings(dll, {id_limit_fps}), 0);
+    ASSERT_EQ(change_settings(dll, window, {id_limit_fps}), 0);
     counter_reads = 0;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
@@ -260,7 +203,7 @@ TEST_F(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_h
 }
 
 TEST_F(present_host, at_2x_the_picture_is_stretched_over_the_client_area_but_its_bottom_20_rows) {
-    ASSERT_EQ(change_settings(dll, {id_scale_2x}), 0);
+    ASSERT_EQ(change_settings(dll, window, {id_scale_2x}), 0);
     pump_messages();
     fill_client(window);
     dll.frame();
@@ -273,8 +216,8 @@ TEST_F(present_host, at_2x_the_picture_is_stretched_over_the_client_area_but_its
     EXPECT_EQ(wrong, 0) << "first: " << first;
 }
 
-TEST_F(present_host, a_new_window_gives_the_stretch_its_size_while_the_first_gets_the_pixels) {
-    ASSERT_EQ(change_settings(dll, {id_scale_2x}), 0);
+TEST_F(present_host, a_new_window_named_by_the_host_gets_the_pictures_at_its_own_size) {
+    ASSERT_EQ(change_settings(dll, window, {id_scale_2x}), 0);
     // Beside the first window, so that neither covers the other.
     HWND other = create_host_window(300, 220, "pixtrel present test, second window");
     SetWindowPos(other, nullptr, 560, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -284,26 +227,24 @@ TEST_F(present_host, a_new_window_gives_the_stretch_its_size_while_the_first_get
     fill_client(other);
     dll.frame();
 
-    // Stretched to 300 x 200 in the first window; nothing outside that.
-    const std::vector<uint32_t> picture = read_client(window, client_width, client_height);
-    long outside_wrong = 0, inside_fill = 0;
-    for (int y = 0; y < client_height; ++y) {
-        for (int x = 0; x < client_width; ++x) {
-            const bool inside = x < 300 && y < 200;
-            const uint32_t p = picture[y * client_width + x];
-            if (inside) inside_fill += p == fill_colour;
-            else outside_wrong += p != fill_colour;
+    // Stretched to 300 x 200 in the new window, its bottom 20 rows left alone.
+    const std::vector<uint32_t> second = read_client(other, 300, 220);
+    long inside_fill = 0, below_drawn = 0;
+    for (int y = 0; y < 220; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const uint32_t p = second[y * 300 + x];
+            if (y < 200) inside_fill += p == fill_colour;
+            else below_drawn += p != fill_colour;
         }
     }
-    EXPECT_EQ(outside_wrong, 0);
     EXPECT_EQ(inside_fill, 0) << "the picture covers 300 x 200";
-    // The corners show the picture's corners.
-    EXPECT_EQ(picture[0], shown(pattern(0, 0)));
-    EXPECT_EQ(picture[199 * client_width + 299], shown(pattern(239, 159)));
-    // The new window itself is not drawn into.
-    const std::vector<uint32_t> second = read_client(other, 300, 220);
+    EXPECT_EQ(below_drawn, 0);
+    EXPECT_EQ(second[0], shown(pattern(0, 0)));
+    EXPECT_EQ(second[199 * 300 + 299], shown(pattern(239, 159)));
+    // The first window is not drawn into any more.
+    const std::vector<uint32_t> picture = read_client(window, client_width, client_height);
     long drawn = 0;
-    for (uint32_t p : second) drawn += p != fill_colour;
+    for (uint32_t p : picture) drawn += p != fill_colour;
     EXPECT_EQ(drawn, 0);
     DestroyWindow(other);
 }

@@ -3,12 +3,7 @@
 // dialog opened and closed 200 times from a second thread, as a user would
 // operate it.  The process's GDI and USER objects and its memory must be the
 // same at the end as after the first thousand frames.
-//
-// Counting objects under Wine.  Wine 8 answers GetGuiResources with 0 for
-// both kinds, so where it does the test counts for itself: GDI objects by
-// asking GetObjectType for every handle index (Wine accepts an index without
-// its generation bits), USER objects as the windows of the host thread and
-// their children.  On Windows GetGuiResources answers, and is used.
+// The objects are counted as tests/win32/process_census.h says.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -24,6 +19,7 @@
 
 #include "../../bench/scenes.h"
 #include "win32/dll_host.h"
+#include "win32/process_census.h"
 
 namespace {
 
@@ -57,63 +53,6 @@ uint32_t __stdcall soak_host_query(int32_t kind, int32_t code, uint32_t value, u
         last_scale = value;
     }
     return 0;
-}
-
-// ------------------------------------------------------------- the counts
-
-// GDI objects in all, and (counted one by one only) the device contexts
-// and regions among them.
-struct gdi_count {
-    int all;
-    int dcs_and_regions;
-};
-
-gdi_count count_gdi_objects() {
-    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (reported != 0) return {static_cast<int>(reported), 0};
-    gdi_count n = {0, 0};
-    for (uintptr_t index = 1; index < 0x10000; ++index) {
-        const DWORD type = GetObjectType(reinterpret_cast<HGDIOBJ>(index));
-        if (type == 0) continue;
-        n.all += 1;
-        if (type == OBJ_DC || type == OBJ_MEMDC || type == OBJ_REGION) n.dcs_and_regions += 1;
-    }
-    return n;
-}
-
-BOOL CALLBACK count_child(HWND, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-BOOL CALLBACK count_top(HWND window, LPARAM count) {
-    ++*reinterpret_cast<int*>(count);
-    EnumChildWindows(window, count_child, count);
-    return TRUE;
-}
-
-int count_user_objects(DWORD thread) {
-    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    if (reported != 0) return static_cast<int>(reported);
-    int n = 0;
-    EnumThreadWindows(thread, count_top, reinterpret_cast<LPARAM>(&n));
-    return n;
-}
-
-struct census {
-    int gdi;
-    int gdi_dcs_and_regions;
-    int user;
-    SIZE_T pagefile;
-    SIZE_T working_set;
-};
-
-census take_census(DWORD host_thread) {
-    PROCESS_MEMORY_COUNTERS m = {};
-    m.cb = sizeof m;
-    GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
-    const gdi_count gdi = count_gdi_objects();
-    return {gdi.all, gdi.dcs_and_regions, count_user_objects(host_thread), m.PagefileUsage, m.WorkingSetSize};
 }
 
 // -------------------------------------------------------------- the scene

@@ -1,0 +1,51 @@
+#include "process_census.h"
+
+#include <psapi.h>
+
+gdi_count count_gdi_objects() {
+    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (reported != 0) return {static_cast<int>(reported), 0};
+    gdi_count n = {0, 0};
+    for (uintptr_t index = 1; index < 0x10000; ++index) {
+        const DWORD type = GetObjectType(reinterpret_cast<HGDIOBJ>(index));
+        if (type == 0) continue;
+        n.all += 1;
+        if (type == OBJ_DC || type == OBJ_MEMDC || type == OBJ_REGION) n.dcs_and_regions += 1;
+    }
+    return n;
+}
+
+namespace {
+
+BOOL CALLBACK count_child(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK count_top(HWND window, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    EnumChildWindows(window, count_child, count);
+    return TRUE;
+}
+
+} // namespace
+
+int count_user_objects(DWORD thread) {
+    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    if (reported != 0) return static_cast<int>(reported);
+    int n = 0;
+    EnumThreadWindows(thread, count_top, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+census take_census(DWORD host_thread) {
+    PROCESS_MEMORY_COUNTERS m = {};
+    m.cb = sizeof m;
+    GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
+    const gdi_count gdi = count_gdi_objects();
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return {gdi.all, gdi.dcs_and_regions, count_user_objects(host_thread), static_cast<int>(handles), m.PagefileUsage,
+            m.WorkingSetSize};
+}
+

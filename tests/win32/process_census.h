@@ -1,0 +1,30 @@
+// What a process holds, counted for the soak and the host life-cycle tests.
+//
+// Counting objects under Wine.  Wine 8 answers GetGuiResources with 0 for
+// both kinds, so where it does the tests count for themselves: GDI objects by
+// asking GetObjectType for every handle index (Wine accepts an index without
+// its generation bits), USER objects as the windows of the host thread and
+// their children.  On Windows GetGuiResources answers, and is used.
+#pragma once
+
+#include <windows.h>
+
+// GDI objects in all, and (counted one by one only) the device contexts and
+// regions among them.
+struct gdi_count {
+    int all;
+    int dcs_and_regions;
+};
+gdi_count count_gdi_objects();
+
+int count_user_objects(DWORD thread);
+
+struct census {
+    int gdi;
+    int gdi_dcs_and_regions;
+    int user;
+    int handles; // kernel handles (GetProcessHandleCount)
+    SIZE_T pagefile;
+    SIZE_T working_set;
+};
+census take_census(DWORD host_thread);

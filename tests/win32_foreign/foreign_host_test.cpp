@@ -1,0 +1,313 @@
+// The DLL as a host built by another compiler drives it: every export called
+// through the foreign-call thunk at each of the four stack alignments and
+// under three x87/SSE control states, over scenes that take every drawing
+// path (alpha on 256- and 16-colour layers, brightness up and down, every
+// bitmap mode and way of drawing, sprites, raster changes from the host's
+// interrupt handlers) and every presentation path (conversion, 1x and 2x,
+// frameskip), with the settings changed through the dialog the same way.
+// Each call must keep the calling convention and the host's state, each
+// callback into the host must arrive in the convention the README states,
+// and every picture must be the one an ordinary host gets.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../bench/scenes.h"
+#include "foreign_host/foreign_call.h"
+#include "win32/dll_host.h"
+
+namespace {
+
+namespace kit = pixtrel_bench;
+
+constexpr int client_width = 480;
+constexpr int client_height = 340;
+constexpr uint32_t io = 0x1D000;
+
+HWND rig_window = nullptr;
+uint8_t* rig_memory = nullptr; // the block of the DLL being driven
+
+// ------------------------------------------------------------ the scenes
+
+// The host's interrupt handlers: a raster change of BG1's scroll at every
+// H-blank and a step of the brightness at every V-blank, as games do.
+void raster_handler(uint8_t bit) {
+    if (rig_memory == nullptr) return;
+    const uint8_t vcount = rig_memory[io + 6];
+    if (bit == 2) kit::io16(rig_memory, kit::io_bg0hofs + 4, static_cast<uint16_t>(vcount * 3 + 1));
+    if (bit == 1) kit::io16(rig_memory, kit::io_bldy, static_cast<uint16_t>((rig_memory[io + 0x54] + 3) % 17));
+}
+
+void enable_interrupts(uint8_t* m) {
+    kit::io16(m, 0x004, 0x18); // V-blank and H-blank interrupts enabled in DISPSTAT
+    kit::io16(m, 0x200, 0x03); // and in IE
+}
+
+void alpha_on_16_colour_layers(uint8_t* m) {
+    kit::scene_tiled_16(m);
+    // BG0 (16 colours) drawn right after BG1: BG0 is blended.
+    kit::io16(m, kit::io_bldcnt, static_cast<uint16_t>(1u | (1u << 6) | (1u << (8 + 1))));
+    kit::io16(m, kit::io_bldalpha, static_cast<uint16_t>(9 | (7 << 8)));
+}
+
+void brightness_increase(uint8_t* m) {
+    kit::scene_brightness_fade(m);
+    kit::io16(m, kit::io_bldcnt, static_cast<uint16_t>(2u << 6));
+}
+
+void mode4_plain_second_frame(uint8_t* m) {
+    kit::scene_rng rng{0x5151u};
+    kit::mode4_bitmaps(m, rng);
+    kit::io16(m, kit::io_dispcnt, 4 | 0x10 | 0x1000);
+    kit::place_sprites(m, rng);
+}
+
+void mode5_plain_second_frame(uint8_t* m) {
+    kit::scene_mode5_affine(m);
+    for (uint32_t reg : {kit::io_bg2pa, kit::io_bg2pb, kit::io_bg2pc, kit::io_bg2pd}) kit::io16(m, reg, 0);
+    kit::io32(m, kit::io_bg2x, 0);
+    kit::io32(m, kit::io_bg2y, 0);
+    kit::io16(m, kit::io_dispcnt, 5 | 0x10);
+}
+
+void mode7_sprites_only(uint8_t* m) {
+    kit::scene_loaded_tiled(m);
+    kit::io16(m, kit::io_dispcnt, 7 | 0x1000);
+}
+
+struct rig_scene {
+    const char* name;
+    void (*build)(uint8_t* memory);
+};
+
+constexpr rig_scene scenes[] = {
+    {"loaded tiled: alpha on 256-colour layers, 128 sprites", kit::scene_loaded_tiled},
+    {"alpha on 16-colour layers", alpha_on_16_colour_layers},
+    {"brightness decrease", kit::scene_brightness_fade},
+    {"brightness increase", brightness_increase},
+    {"16-colour tiled", kit::scene_tiled_16},
+    {"mode 3", kit::scene_mode3},
+    {"mode 4 rotated and scaled", kit::scene_mode4_affine},
+    {"mode 4 mosaic", kit::scene_mode4_mosaic},
+    {"mode 4 plain, second frame, sprites", mode4_plain_second_frame},
+    {"mode 5 rotated and scaled", kit::scene_mode5_affine},
+    {"mode 5 plain, second frame", mode5_plain_second_frame},
+    {"mode 7: sprites alone", mode7_sprites_only},
+};
+
+// What the dialog is set to before a round of scenes.
+struct rig_settings {
+    const char* name;
+    int frameskip;
+    bool truncated;
+    int scale;
+};
+
+constexpr rig_settings settings_rounds[] = {
+    {"1x, full colour", 0, false, 1},
+    {"2x, converted", 0, true, 2},
+    {"frameskip 2, 1x, converted", 2, true, 1},
+};
+
+// -------------------------------------------------------------- the host
+
+// Operates the settings dialog from a second thread, as a user would, while
+// gpu_config runs it; gives up after ten seconds.  The frame limit goes off:
+// the rig runs flat out.
+std::thread operate_dialog(const rig_settings& wanted, bool& found) {
+    found = false;
+    return std::thread([&wanted, &found] {
+        HWND dialog = find_dialog(10000);
+        if (dialog == nullptr) return;
+        found = true;
+        SendDlgItemMessageA(dialog, 1000, CB_SETCURSEL, static_cast<WPARAM>(wanted.frameskip), 0);
+        CheckDlgButton(dialog, 1001, BST_UNCHECKED);
+        // The colour-mode buttons are greyed; a host can still check them.
+        CheckRadioButton(dialog, 1007, 1008, wanted.truncated ? 1008 : 1007);
+        CheckRadioButton(dialog, 1009, 1010, wanted.scale == 2 ? 1010 : 1009);
+        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+}
+
+void fill_client() {
+    RECT r;
+    GetClientRect(rig_window, &r);
+    HDC dc = GetDC(rig_window);
+    HBRUSH brush = CreateSolidBrush(RGB(0x10, 0x20, 0x30));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    GdiFlush();
+    ReleaseDC(rig_window, dc);
+}
+
+uint32_t as_value(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// One host: calls every export either as our own compiler would (direct) or
+// through the thunk at one alignment and control state.
+struct host_run {
+    bool direct;
+    uint32_t lower_by;
+    const host_fpu_state* fpu;
+    pixtrel_dll dll;
+    int broken_calls = 0;
+    uint32_t entry_alignments = 0; // bit n: some export was entered at ESP = n mod 16
+
+    std::string where() const {
+        if (direct) return "direct calls";
+        char text[160];
+        std::snprintf(text, sizeof text, "stack lowered by %u, %s", lower_by, fpu->name);
+        return text;
+    }
+
+    uint32_t call(const void* function, std::initializer_list<uint32_t> args, const char* name) {
+        if (direct) return call_directly(function, args);
+        const foreign_call_frame f = call_foreign(function, args, convention::stdcall_, lower_by, *fpu);
+        entry_alignments |= 1u << (f.entry_esp & 15);
+        const std::string broken = broken_rules(f);
+        if (!broken.empty() && broken_calls++ < 5)
+            ADD_FAILURE() << name << ", entered at ESP = " << (f.entry_esp & 15) << " mod 16 (" << where()
+                          << "):\n" << broken;
+        return f.eax;
+    }
+    // The exports are stdcall; arguments by count.
+    uint32_t call_directly(const void* function, std::initializer_list<uint32_t> args) {
+        const uint32_t* a = args.begin();
+        switch (args.size()) {
+        case 0: return reinterpret_cast<uint32_t(__stdcall*)()>(const_cast<void*>(function))();
+        case 1: return reinterpret_cast<uint32_t(__stdcall*)(uint32_t)>(const_cast<void*>(function))(a[0]);
+        default:
+            return reinterpret_cast<uint32_t(__stdcall*)(uint32_t, uint32_t, uint32_t)>(const_cast<void*>(function))(
+                a[0], a[1], a[2]);
+        }
+    }
+
+    void frame() {
+        for (int line = 0; line < 228; ++line) {
+            call(code_address(dll.hblank), {}, "gpu_hblank");
+            call(code_address(dll.advance_line), {}, "gpu_advance_line");
+        }
+    }
+
+    void configure(const rig_settings& wanted) {
+        bool found = false;
+        std::thread user = operate_dialog(wanted, found);
+        const uint32_t result = call(code_address(dll.config), {as_value(rig_window)}, "gpu_config");
+        user.join();
+        ASSERT_TRUE(found) << "no settings dialog appeared (" << where() << ")";
+        EXPECT_EQ(result, 0u) << "gpu_config after OK (" << where() << ")";
+        EXPECT_EQ(host_log.last_scale, static_cast<uint32_t>(wanted.scale));
+    }
+};
+
+using picture = std::vector<uint32_t>;
+// The pictures an ordinary host gets, by round and scene.
+std::map<std::pair<int, int>, picture> reference_pictures;
+
+// Loads the DLL and drives every round of scenes; the pictures go into
+// `pictures` (by round and scene).
+void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
+    SCOPED_TRACE(run.where());
+    host_log = {};
+    host_answer_window = as_value(rig_window);
+    host_answer_irq = foreign_host_irq_address();
+    host_irq_handler = raster_handler;
+    ASSERT_TRUE(run.dll.load()) << "pixtrel.dll or one of its exports is missing";
+
+    ASSERT_EQ(run.call(code_address(run.dll.init), {foreign_host_query_address()}, "gpu_init") & 0xFF, 1u);
+    rig_memory = reinterpret_cast<uint8_t*>(run.call(code_address(run.dll.get), {0x206}, "gpu_get(0x206)"));
+    ASSERT_NE(rig_memory, nullptr);
+    // Every query code, and the two settings a host makes.
+    for (uint32_t code : {0x200u, 0x201u, 0x202u, 0x203u, 0x204u, 0x205u, 0x207u, 0x208u, 0x600u, 0x601u, 0x700u})
+        run.call(code_address(run.dll.get), {code}, "gpu_get");
+    EXPECT_STREQ(reinterpret_cast<const char*>(run.call(code_address(run.dll.get), {0x600}, "gpu_get(0x600)")),
+                 "Pixtrel");
+    run.call(code_address(run.dll.set), {0, foreign_host_irq_address(), 0}, "gpu_set(0)");
+    run.call(code_address(run.dll.set), {0x500, as_value(rig_window), 0}, "gpu_set(0x500)");
+
+    for (int round = 0; round < static_cast<int>(std::size(settings_rounds)); ++round) {
+        const rig_settings& settings = settings_rounds[round];
+        run.configure(settings);
+        for (int s = 0; s < static_cast<int>(std::size(scenes)); ++s) {
+            SCOPED_TRACE(std::string(settings.name) + ", " + scenes[s].name);
+            EXPECT_EQ(run.call(code_address(run.dll.reset), {}, "gpu_reset") & 0xFF, 1u);
+            scenes[s].build(rig_memory);
+            enable_interrupts(rig_memory);
+            fill_client();
+            const struct {
+                uint32_t frame_ends, vblank, hblank;
+            } before = {host_log.frame_ends, host_log.irq_requests[1], host_log.irq_requests[2]};
+            const int frames = 2 * (settings.frameskip + 1);
+            for (int f = 0; f < frames; ++f) run.frame();
+            EXPECT_EQ(host_log.frame_ends - before.frame_ends, static_cast<uint32_t>(frames));
+            EXPECT_EQ(host_log.irq_requests[1] - before.vblank, static_cast<uint32_t>(frames));
+            EXPECT_EQ(host_log.irq_requests[2] - before.hblank, static_cast<uint32_t>(160 * frames));
+            pictures[{round, s}] = read_window_pixels(rig_window, 0, 0, client_width, client_height);
+        }
+    }
+    run.call(code_address(run.dll.close), {}, "gpu_close");
+    rig_memory = nullptr;
+    host_irq_handler = nullptr;
+    EXPECT_EQ(host_log.broken, "") << "the plug-in's calls into the host";
+    run.dll.unload();
+}
+
+class foreign_host : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        rig_window = create_host_window(client_width, client_height, "pixtrel foreign host");
+        SetWindowPos(rig_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        host_run reference{true, 0, &host_fpu_states[0]};
+        drive(reference, reference_pictures);
+    }
+    static void TearDownTestSuite() {
+        DestroyWindow(rig_window);
+        rig_window = nullptr;
+        reference_pictures.clear();
+    }
+};
+
+TEST_F(foreign_host, the_reference_host_sees_every_scene_drawn) {
+    ASSERT_EQ(reference_pictures.size(), std::size(settings_rounds) * std::size(scenes));
+    for (const auto& [key, pixels] : reference_pictures) {
+        long background = 0;
+        for (uint32_t p : pixels) background += p == 0x102030;
+        // 1x leaves the client area's fill outside 240 x 160; 2x covers it but the bottom rows.
+        EXPECT_LT(background, client_width * client_height - 240 * 160 + 1000)
+            << settings_rounds[key.first].name << ", " << scenes[key.second].name << ": no picture";
+    }
+}
+
+TEST_F(foreign_host, every_export_at_every_alignment_and_control_state_keeps_the_convention_and_draws_the_same) {
+    uint32_t alignments_seen = 0;
+    for (const host_fpu_state& fpu : host_fpu_states) {
+        for (uint32_t lower_by : stack_lowerings) {
+            host_run run{false, lower_by, &fpu};
+            std::map<std::pair<int, int>, picture> pictures;
+            drive(run, pictures);
+            alignments_seen |= run.entry_alignments;
+            for (const auto& [key, pixels] : reference_pictures) {
+                const picture& got = pictures[key];
+                ASSERT_EQ(got.size(), pixels.size());
+                long wrong = 0;
+                size_t first = 0;
+                for (size_t i = 0; i < got.size(); ++i) {
+                    if (got[i] != pixels[i] && wrong++ == 0) first = i;
+                }
+                EXPECT_EQ(wrong, 0) << run.where() << ", " << settings_rounds[key.first].name << ", "
+                                    << scenes[key.second].name << ": first difference at (" << first % client_width
+                                    << ", " << first / client_width << ")";
+            }
+        }
+    }
+    // Every export entered at ESP = 0, 4, 8 and 12 mod 16.
+    EXPECT_EQ(alignments_seen, 0x1111u);
+}
+
+} // namespace
