@@ -30,6 +30,17 @@ BOOL CALLBACK count_top(HWND window, LPARAM count) {
 
 } // namespace
 
+int count_kernel_handles() {
+    DWORD reported = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &reported) && reported != 0) return static_cast<int>(reported);
+    // Wine answers 0: every handle value (a multiple of 4) is asked about.
+    int n = 0;
+    DWORD flags = 0;
+    for (uintptr_t value = 4; value < 0x10000; value += 4)
+        n += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+    return n;
+}
+
 int count_user_objects(DWORD thread) {
     const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     if (reported != 0) return static_cast<int>(reported);
@@ -43,9 +54,7 @@ census take_census(DWORD host_thread) {
     m.cb = sizeof m;
     GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
     const gdi_count gdi = count_gdi_objects();
-    DWORD handles = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handles);
-    return {gdi.all, gdi.dcs_and_regions, count_user_objects(host_thread), static_cast<int>(handles), m.PagefileUsage,
+    return {gdi.all, gdi.dcs_and_regions, count_user_objects(host_thread), count_kernel_handles(), m.PagefileUsage,
             m.WorkingSetSize};
 }
 

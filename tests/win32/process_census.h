@@ -4,7 +4,9 @@
 // both kinds, so where it does the tests count for themselves: GDI objects by
 // asking GetObjectType for every handle index (Wine accepts an index without
 // its generation bits), USER objects as the windows of the host thread and
-// their children.  On Windows GetGuiResources answers, and is used.
+// their children; it answers GetProcessHandleCount with 0 too, and kernel
+// handles are counted by asking GetHandleInformation about every handle
+// value.  On Windows the system's own counts answer, and are used.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +20,7 @@ struct gdi_count {
 gdi_count count_gdi_objects();
 
 int count_user_objects(DWORD thread);
+int count_kernel_handles();
 
 struct census {
     int gdi;
