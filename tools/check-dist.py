@@ -181,11 +181,11 @@ def main():
     products = [(name, [os.path.join(b, name) for b in builds]) for name in dist.BINARIES]
     products.append((zip_name, [os.path.join(run, "dist", zip_name) for run in runs]))
 
-    print(f"check-dist: commit {commit[:12]}, version {version}, built in {runs[0]} and {runs[1]}")
+    print(f"check-dist: commit {commit[:12]}, version {version}, built in {runs[0]} and {runs[1]}", flush=True)
     for name, paths in products:
         a, b = (read(p) if os.path.exists(p) else b"" for p in paths)
         same = check(a == b and a != b"", f"{name} differs between the two builds")
-        print(f"  {name:<28} {sha256(a)}  {sha256(b)}  {'same' if same else 'DIFFERENT'}")
+        print(f"  {name:<28} {sha256(a)}  {sha256(b)}  {'same' if same else 'DIFFERENT'}", flush=True)
         if not same:
             print(describe_difference(name, a, b))
 

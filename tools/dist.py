@@ -62,9 +62,10 @@ def crlf(text):
 
 
 def zip_time(epoch):
-    # The zip format counts from 1980 and stores local time without a zone;
-    # UTC it is, whatever the machine's zone.
-    return max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
+    # The zip format counts from 1980, in local time without a zone, to two
+    # seconds; UTC it is, whatever the machine's zone.
+    t = time.gmtime(epoch)
+    return max((t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec - t.tm_sec % 2), (1980, 1, 1, 0, 0, 0))
 
 
 def write_zip(path, files, epoch):
