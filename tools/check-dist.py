@@ -11,7 +11,10 @@ the same time, and then checks:
   the build's directory names;
 - the zip holds exactly the five files, sorted, each with the commit's time,
   the binaries that were built, the version in its name and in the DLL's
-  resource, CRLF line ends in the texts, and a SHA256SUMS that matches.
+  resource, CRLF line ends in the texts, and a SHA256SUMS that matches;
+  README.md names the zip of this version;
+- on a clean working tree, build/win32's DLL and demo (brought up to date),
+  which the Win32 tests run, are byte for byte the released ones.
 """
 import hashlib
 import io
@@ -148,6 +151,25 @@ def check_zip(zip_path, build, epoch, version):
     check(resource_version in files.get("pixtrel.dll", b""), f"the DLL's FileVersion is not {version}")
 
 
+def check_tested_build(released):
+    """build/win32, which the Win32 tests run, against the release."""
+    tested = os.path.join(ROOT, "build", "win32")
+    if not os.path.exists(os.path.join(tested, "build.ninja")):
+        print("check-dist: no build/win32 to compare with the release")
+        return
+    if dist.git("status", "--porcelain").strip():
+        print("check-dist: the working tree differs from HEAD; build/win32 is not compared with the release")
+        return
+    built = subprocess.run(["cmake", "--build", tested, "--target", "pixtrel", "pixtrel-demo"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    if not check(built.returncode == 0, "building build/win32 failed"):
+        return
+    for name in dist.BINARIES:
+        check(read(os.path.join(tested, name)) == read(os.path.join(released, name)),
+              f"build/win32/{name}, which the Win32 tests ran, is not the released one")
+    print("check-dist: build/win32's pixtrel.dll and pixtrel-demo.exe are the released ones")
+
+
 def main():
     started = time.monotonic()
     base = tempfile.mkdtemp(prefix="pixtrel-check-dist-")
@@ -192,6 +214,9 @@ def main():
     for name in dist.BINARIES:
         check_binary(name, read(os.path.join(builds[0], name)), runs + [ROOT])
     check_zip(os.path.join(runs[0], "dist", zip_name), builds[0], epoch, version)
+    with open(os.path.join(runs[0], "work", "source", "README.md"), encoding="utf-8") as f:
+        check(zip_name in f.read(), f"README.md does not name {zip_name}")
+    check_tested_build(builds[0])
 
     seconds = time.monotonic() - started
     if problems:
