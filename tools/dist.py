@@ -93,9 +93,9 @@ def export(commit, source):
             tar.extractall(source)
 
 
-def run(command, cwd, env, log):
-    print("dist: $ " + " ".join(command), file=log, flush=True)
-    result = subprocess.run(command, cwd=cwd, env=env, stdout=log, stderr=subprocess.STDOUT)
+def run(command, cwd, env):
+    print("dist: $ " + " ".join(command), flush=True)
+    result = subprocess.run(command, cwd=cwd, env=env)
     if result.returncode != 0:
         fail(f"'{' '.join(command)}' failed (exit {result.returncode})")
 
@@ -106,7 +106,6 @@ def main():
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "dist"),
                         help="scratch directory, emptied first (default build/dist)")
     parser.add_argument("--out", default=os.path.join(ROOT, "dist"), help="where the zip goes (default dist)")
-    parser.add_argument("--quiet", action="store_true", help="the build's output only on failure")
     args = parser.parse_args()
 
     commit = git("rev-parse", "--verify", args.rev + "^{commit}").decode().strip()
@@ -124,12 +123,9 @@ def main():
 
     env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
     build = os.path.join(source, "build", "win32")
-    log_path = os.path.join(work, "build.log")
-    with open(log_path, "w") as log:
-        out = log if args.quiet else sys.stdout
-        sys.stdout.flush()
-        run(["cmake", "--preset", "win32", "-DPIXTREL_TESTS=OFF"], source, env, out)
-        run(["cmake", "--build", "--preset", "win32", "--target", "pixtrel", "pixtrel-demo"], source, env, out)
+    sys.stdout.flush()
+    run(["cmake", "--preset", "win32", "-DPIXTREL_TESTS=OFF"], source, env)
+    run(["cmake", "--build", "--preset", "win32", "--target", "pixtrel", "pixtrel-demo"], source, env)
 
     # The version the resource was generated with must be the zip's.
     with open(os.path.join(build, "generated", "pixtrel_version.rc"), encoding="utf-8") as f:
