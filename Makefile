@@ -22,7 +22,7 @@ win32:
 	@cmake --build --preset win32
 
 check: setup
-	@$(MAKE) --no-print-directory check-native check-asan check-win32 check-fuzz
+	@$(MAKE) --no-print-directory check-native check-asan check-win32 check-fuzz check-dist
 	@echo "== all tests passed"
 
 check-native: native
@@ -79,3 +79,16 @@ demo:
 	@cmake --build --preset win32 || { echo "demo: building build/win32 failed (see above)" >&2; exit 1; }
 	@echo "== demo: running it under Wine"
 	@sh tools/demo.sh
+
+# The release: dist/pixtrel-<version>-win32.zip, built from HEAD in a fresh
+# directory (build/dist) by tools/dist.py.  check-dist builds it twice from
+# HEAD in two temporary directories and proves the two byte-identical, and
+# checks the zip's contents and checksums (tools/check-dist.py).
+.PHONY: dist check-dist
+dist: setup
+	@echo "== release zip (dist/)"
+	@python3 tools/dist.py
+
+check-dist:
+	@echo "== release zip: two builds from HEAD, byte for byte"
+	@python3 tools/check-dist.py

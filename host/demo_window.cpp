@@ -134,7 +134,7 @@ HWND create_demo_window(int scale, bool interactive) {
     RECT r = {0, 0, 240 * scale, 160 * scale + status_height};
     const DWORD style = WS_OVERLAPPEDWINDOW;
     AdjustWindowRect(&r, style, FALSE);
-    HWND window = CreateWindowA(class_name, "Pixtrel demo", style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+    HWND window = CreateWindowA(class_name, "Pixtrel demo " PIXTREL_VERSION, style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                                 r.bottom - r.top, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return nullptr;
     ShowWindow(window, SW_SHOW);

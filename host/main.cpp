@@ -16,6 +16,8 @@
 //       Headless: each benchmark scene for N frames (default about a second)
 //       with the frame limit off, and a table of the times and frames per
 //       second (bench_mode.h).
+//   pixtrel-demo --version
+//       Prints the release's version.
 #include <windows.h>
 
 #include <objbase.h>
@@ -49,6 +51,7 @@ struct options {
     int frameskip = 0;
     bool keep_limit = false;
     bool bench = false;
+    bool version = false;
     int first_scene = 0;
     int scene_frames = 0; // 0: the mode's default
 };
@@ -82,7 +85,8 @@ const char usage[] =
     "usage: pixtrel-demo [--dll PATH] [--scene K] [--scene-frames F]\n"
     "       pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2] [--frameskip K]\n"
     "                    [--keep-limit] [--dll PATH] [--scene K] [--scene-frames F]\n"
-    "       pixtrel-demo --bench [--frames N] [--dll PATH]";
+    "       pixtrel-demo --bench [--frames N] [--dll PATH]\n"
+    "       pixtrel-demo --version";
 
 bool parse_number(const char* text, long low, long high, long& out) {
     char* end = nullptr;
@@ -100,6 +104,8 @@ bool parse_options(int argc, char** argv, options& opt, std::string& error) {
         if (a == "--help" || a == "-h") {
             error = usage;
             return false;
+        } else if (a == "--version") {
+            opt.version = true;
         } else if (a == "--dll" && has_value) {
             opt.dll = argv[++i];
         } else if (a == "--frames" && has_value && parse_number(argv[i + 1], 1, 100000000, v)) {
@@ -293,11 +299,13 @@ int run_window(const options& opt) {
             const double driven = static_cast<double>(host.frame_notices - notices_then) / secs;
             if (host.blit_detection) {
                 const double presented = static_cast<double>(host.frames_presented - presented_then) / secs;
-                std::snprintf(title, sizeof title, "Pixtrel demo: %s - %.1f fps presented (%.1f driven)",
+                std::snprintf(title, sizeof title,
+                              "Pixtrel demo " PIXTREL_VERSION ": %s - %.1f fps presented (%.1f driven)",
                               current_scene_name(), presented, driven);
             } else {
                 std::snprintf(title, sizeof title,
-                              "Pixtrel demo: %s - %.1f fps driven (presented frames cannot be observed here)",
+                              "Pixtrel demo " PIXTREL_VERSION
+                              ": %s - %.1f fps driven (presented frames cannot be observed here)",
                               current_scene_name(), driven);
             }
             SetWindowTextA(host.window, title);
@@ -320,6 +328,10 @@ int main(int argc, char** argv) {
         if (have_console_output()) print_err(error);
         else MessageBoxA(nullptr, error.c_str(), "Pixtrel demo", MB_OK | MB_ICONERROR);
         return 2;
+    }
+    if (opt.version) {
+        print_out("pixtrel-demo " PIXTREL_VERSION);
+        return 0;
     }
     if (opt.dll.empty()) opt.dll = program_directory() + "pixtrel.dll";
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -277,7 +277,7 @@ bool wait_for(F done) {
     return false;
 }
 
-// The scene named in a title "Pixtrel demo: <scene> - <rate> fps ...".
+// The scene named in a title "Pixtrel demo <version>: <scene> - <rate> fps ...".
 std::string scene_in(const std::string& title) {
     const size_t colon = title.find(": "), dash = title.find(" - ");
     return colon == std::string::npos || dash == std::string::npos ? std::string() : title.substr(colon + 2, dash - colon - 2);
@@ -315,7 +315,7 @@ TEST_F(demo_program, window_mode_answers_its_keys_and_shows_the_rate_in_the_titl
         }
     }, 60000);
     ASSERT_TRUE(r.started);
-    EXPECT_EQ(first_title.rfind("Pixtrel demo: Parallax - ", 0), 0u) << first_title;
+    EXPECT_EQ(first_title.rfind("Pixtrel demo " PIXTREL_EXPECTED_VERSION ": Parallax - ", 0), 0u) << first_title;
     EXPECT_NE(first_title.find(" fps presented ("), std::string::npos) << first_title;
     EXPECT_EQ(scene_in(next_title), "Sprites") << next_title;
     EXPECT_TRUE(dialog_opened);
@@ -333,6 +333,16 @@ TEST_F(demo_program, a_missing_plugin_is_reported_in_one_line_and_fails) {
     EXPECT_NE(r.err.find("no-such.dll"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+TEST_F(demo_program, version_option_prints_the_release_version_without_the_plugin) {
+    scratch_dir dir;
+    // A DLL that is not there: --version must not need the plug-in.
+    const run_result r = run_demo("--version --dll \"" + dir.path + "\\no-such.dll\"", dir);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(r.out, "pixtrel-demo " PIXTREL_EXPECTED_VERSION "\n");
+    EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 } // namespace
