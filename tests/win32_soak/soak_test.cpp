@@ -19,6 +19,7 @@
 
 #include "../../bench/scenes.h"
 #include "win32/dll_host.h"
+#include "win32/dll_imports.h"
 #include "win32/process_census.h"
 
 namespace {
@@ -203,6 +204,19 @@ void drive_dialogs() {
     }
 }
 
+// The DLL's own device contexts, counted through its imports.
+int dcs_taken = 0;
+int dcs_given_back = 0;
+
+HDC WINAPI watched_get_dc(HWND window) {
+    dcs_taken += 1;
+    return GetDC(window);
+}
+int WINAPI watched_release_dc(HWND window, HDC dc) {
+    dcs_given_back += 1;
+    return ReleaseDC(window, dc);
+}
+
 void pump_messages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -221,6 +235,8 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     const auto started = std::chrono::steady_clock::now();
     pixtrel_dll dll;
     ASSERT_TRUE(dll.load()) << "pixtrel.dll or one of its exports is missing";
+    ASSERT_NE(hook_import(dll.module, "user32.dll", "GetDC", reinterpret_cast<void*>(&watched_get_dc)), nullptr);
+    ASSERT_NE(hook_import(dll.module, "user32.dll", "ReleaseDC", reinterpret_cast<void*>(&watched_release_dc)), nullptr);
     host_window = create_host_window(640, 480, "pixtrel soak host");
     ASSERT_NE(host_window, nullptr);
     ASSERT_EQ(dll.init(soak_host_query), 1);
@@ -274,6 +290,7 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
         if (frame + 1 == total_frames / 2) at_half = take_census(host_thread);
     }
     const census at_end = take_census(host_thread);
+    const int dcs_held_at_end = dcs_taken - dcs_given_back;
     dll.close();
     DestroyWindow(host_window);
     dll.unload();
@@ -292,16 +309,18 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     EXPECT_GE(with_dialog_open.user, at_baseline.user + 17);
     EXPECT_EQ(frame_ends.load(), static_cast<uint32_t>(total_frames));
     // Objects.  The plug-in creates none: it takes one device context at
-    // gpu_init and keeps it, and every dialog's windows go with the dialog,
-    // so USER objects, and GDI objects other than device contexts and
-    // regions, must come out exact.  Wine's cache of window device contexts
-    // (an entry is a DC and a region) grows by an entry now and then when
-    // more DCs happen to be in use at once than before, at random openings
-    // of the dialog, and keeps it: 0 to 8 objects over the run in our runs.
-    // It gets room for 12 entries; a DC taken and not given back per
-    // presented frame (16,000 and more) or per dialog (192 after the census)
-    // would be far beyond it.
-    constexpr int dc_cache_tolerance = 24;
+    // gpu_init and keeps it until gpu_close (counted exactly through its
+    // imports), and every dialog's windows go with the dialog, so USER
+    // objects, and GDI objects other than device contexts and regions, must
+    // come out exact.  Wine's cache of window device contexts (an entry is a
+    // DC and a region) grows by an entry now and then when more DCs happen to
+    // be in use at once than before, at random openings of the dialog, and
+    // keeps it: 0 to 34 objects over the run in our runs.  It gets room for
+    // 32 entries; a DC taken and not given back per dialog (192 after the
+    // census) or per presented frame (16,000 and more) would be far beyond.
+    EXPECT_EQ(dcs_taken, 1);
+    EXPECT_EQ(dcs_held_at_end, 1);
+    constexpr int dc_cache_tolerance = 64;
     EXPECT_EQ(at_end.gdi - at_end.gdi_dcs_and_regions, at_baseline.gdi - at_baseline.gdi_dcs_and_regions);
     EXPECT_LE(at_end.gdi_dcs_and_regions, at_baseline.gdi_dcs_and_regions + dc_cache_tolerance);
     EXPECT_EQ(at_end.user, at_baseline.user);
@@ -310,10 +329,11 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     // few pages of Wine's heaps (4 to 28 KiB in our runs); 128 KiB is far
     // below what a leak of 100 bytes a frame (9.9 MB) or of 1 KiB a dialog
     // (200 KiB) would add.  The working set also counts pages of the system
-    // DLLs brought in and trimmed again as they are used, and swings by up to
-    // 1.5 MiB between two censuses with nothing allocated; it gets 2 MiB.
+    // DLLs brought in and trimmed again as they are used, and swings by more
+    // than 2 MiB between two censuses with nothing allocated; it gets 6 MiB,
+    // still below what the leak of 100 bytes a frame would add.
     constexpr SIZE_T pagefile_tolerance = 128 << 10;
-    constexpr SIZE_T working_set_tolerance = 2 << 20;
+    constexpr SIZE_T working_set_tolerance = 6 << 20;
     EXPECT_LE(at_end.pagefile, at_baseline.pagefile + pagefile_tolerance);
     EXPECT_LE(at_end.working_set, at_baseline.working_set + working_set_tolerance);
 }
