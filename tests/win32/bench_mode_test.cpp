@@ -8,14 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "plugin_library.h"
 
-std::string program_dir() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
+namespace {
 
 struct bench_run {
     bool finished = false;
@@ -38,7 +33,7 @@ bench_run run_demo(const std::string& args) {
     si.hStdOutput = out;
     si.hStdError = out;
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + program_dir() + "pixtrel-demo.exe\" " + args;
+    std::string command = "\"" + program_directory() + "pixtrel-demo.exe\" " + args;
     const bool started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(out);
     if (started) {

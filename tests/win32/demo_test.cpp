@@ -15,14 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "plugin_library.h"
 
-std::string program_dir() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
+namespace {
 
 std::string read_file(const std::string& path) {
     std::string text;
@@ -88,7 +83,7 @@ run_result run_demo(const std::string& args, const scratch_dir& dir, F while_run
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + program_dir() + "pixtrel-demo.exe\" " + args;
+    std::string command = "\"" + program_directory() + "pixtrel-demo.exe\" " + args;
     r.started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
     CloseHandle(out);
     CloseHandle(err);

@@ -76,3 +76,14 @@ int32_t change_settings(pixtrel_dll& dll, HWND owner, std::vector<int> clicks) {
     EXPECT_TRUE(found) << "no settings dialog appeared";
     return result;
 }
+
+void fill_client(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    HDC dc = GetDC(window);
+    HBRUSH brush = CreateSolidBrush(RGB(0x10, 0x20, 0x30));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    GdiFlush();
+    ReleaseDC(window, dc);
+}

@@ -41,5 +41,11 @@ HWND find_dialog(DWORD timeout_ms);
 // Returns gpu_config's result (a failed expectation if no dialog appeared).
 int32_t change_settings(pixtrel_dll& dll, HWND owner, std::vector<int> clicks);
 
+// A colour no RGB555 pixel widens to (0x20 is no 5-bit value repeated), as
+// read_window_pixels gives it, and the client area of `window` filled with
+// it, so that whatever the plug-in draws shows against it.
+constexpr uint32_t fill_colour = 0x102030;
+void fill_client(HWND window);
+
 // A top-level window of the test host, shown, with the given client size.
 HWND create_host_window(int client_width, int client_height, const char* title = "pixtrel test host");

@@ -57,20 +57,6 @@ void pump_messages() {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
-// A colour no RGB555 pixel widens to (0x20 is no 5-bit value repeated).
-constexpr uint32_t fill_colour = 0x102030;
-
-void fill_client(HWND w) {
-    RECT r;
-    GetClientRect(w, &r);
-    HDC dc = GetDC(w);
-    HBRUSH brush = CreateSolidBrush(RGB(0x10, 0x20, 0x30));
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    GdiFlush();
-    ReleaseDC(w, dc);
-}
-
 // The client area as 0x00RRGGBB pixels, top row first.
 std::vector<uint32_t> read_client(HWND w, int width, int height) { return read_window_pixels(w, 0, 0, width, height); }
 

@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "plugin_library.h"
 
-std::string program_dir() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
+namespace {
 
 // The version resource of a file, empty if it has none.
 std::vector<char> version_info(const std::string& path) {
@@ -55,7 +50,7 @@ class file_properties : public ::testing::TestWithParam<expected_properties> {};
 
 TEST_P(file_properties, carry_the_project_version_and_the_release_strings) {
     const expected_properties& e = GetParam();
-    std::vector<char> block = version_info(program_dir() + e.file);
+    std::vector<char> block = version_info(program_directory() + e.file);
     ASSERT_FALSE(block.empty()) << e.file << " has no version resource";
 
     unsigned major = 0, minor = 0, patch = 0;

@@ -136,17 +136,6 @@ std::thread operate_dialog(const rig_settings& wanted, bool& found) {
     });
 }
 
-void fill_client() {
-    RECT r;
-    GetClientRect(rig_window, &r);
-    HDC dc = GetDC(rig_window);
-    HBRUSH brush = CreateSolidBrush(RGB(0x10, 0x20, 0x30));
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    GdiFlush();
-    ReleaseDC(rig_window, dc);
-}
-
 uint32_t as_value(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // One host: calls every export either as our own compiler would (direct) or
@@ -239,7 +228,7 @@ void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
             EXPECT_EQ(run.call(code_address(run.dll.reset), {}, "gpu_reset") & 0xFF, 1u);
             scenes[s].build(rig_memory);
             enable_interrupts(rig_memory);
-            fill_client();
+            fill_client(rig_window);
             const struct {
                 uint32_t frame_ends, vblank, hblank;
             } before = {host_log.frame_ends, host_log.irq_requests[1], host_log.irq_requests[2]};
@@ -277,7 +266,7 @@ TEST_F(foreign_host, the_reference_host_sees_every_scene_drawn) {
     ASSERT_EQ(reference_pictures.size(), std::size(settings_rounds) * std::size(scenes));
     for (const auto& [key, pixels] : reference_pictures) {
         long background = 0;
-        for (uint32_t p : pixels) background += p == 0x102030;
+        for (uint32_t p : pixels) background += p == fill_colour;
         // 1x leaves the client area's fill outside 240 x 160; 2x covers it but the bottom rows.
         EXPECT_LT(background, client_width * client_height - 240 * 160 + 1000)
             << settings_rounds[key.first].name << ", " << scenes[key.second].name << ": no picture";

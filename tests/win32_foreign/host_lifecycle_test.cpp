@@ -209,18 +209,6 @@ TEST_F(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_dev
 // The picture the DLL shows of the mode 3 scene, at the top-left pixel.
 uint32_t top_left(HWND w) { return read_window_pixels(w, 0, 0, 1, 1)[0]; }
 
-void fill(HWND w) {
-    RECT r;
-    GetClientRect(w, &r);
-    HDC dc = GetDC(w);
-    HBRUSH brush = CreateSolidBrush(RGB(0x10, 0x20, 0x30));
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    GdiFlush();
-    ReleaseDC(w, dc);
-}
-constexpr uint32_t fill_colour = 0x102030;
-
 void set_client_size(HWND w, int width, int height) {
     RECT r = {0, 0, width, height};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
@@ -249,7 +237,7 @@ TEST_F(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while
         set_client_size(window, size[0], size[1]);
         for (int f = 0; f < 3; ++f) dll.frame();
     }
-    fill(window);
+    fill_client(window);
     dll.frame();
     EXPECT_EQ(top_left(window), picture) << "drawn again at its old size";
 
@@ -267,8 +255,8 @@ TEST_F(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while
         window = replacement;
         answer_window = replacement;
         dll.set(0x500, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(replacement)), 0);
-        fill(replacement);
-        fill(bystander);
+        fill_client(replacement);
+        fill_client(bystander);
         dll.frame();
         ASSERT_EQ(top_left(replacement), picture) << "round " << round << ": the new window shows the picture";
         ASSERT_EQ(top_left(bystander), fill_colour) << "round " << round << ": another window was drawn into";
@@ -301,7 +289,7 @@ TEST_F(host_lifecycle, a_host_that_names_no_window_and_no_interrupt_function) {
     EXPECT_EQ(calls.blits, 0) << "nothing drawn on the desktop";
     // Named later, the window gets the frames.
     dll.set(0x500, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), 0);
-    fill(window);
+    fill_client(window);
     dll.frame();
     EXPECT_EQ(calls.blits, 1);
     EXPECT_NE(top_left(window), fill_colour);
