@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "foreign_host/foreign_call.h"
 #include "plugin/state.h"
 #include "ui/settings.h"
 
@@ -32,3 +34,20 @@ protected:
     }
     cpu_feature_flags saved_features{};
 };
+
+// Runs `body` at each of the four stack alignments a host built by another
+// compiler can give: the kernels it calls are entered at ESP = 0, 4, 8 and
+// 12 mod 16 in turn.
+template <typename F>
+void at_every_alignment(F body) {
+    uint32_t seen = 0;
+    for (uint32_t lower_by : stack_lowerings) {
+        SCOPED_TRACE("stack lowered by " + std::to_string(lower_by));
+        const std::string broken = run_on_lowered_stack(lower_by, [&] {
+            seen |= 1u << stack_alignment_here();
+            body();
+        });
+        EXPECT_EQ(broken, "");
+    }
+    EXPECT_EQ(seen, 0x1111u) << "entered at ESP = 0, 4, 8 and 12 mod 16";
+}

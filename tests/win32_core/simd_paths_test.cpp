@@ -7,26 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "core_state.h"
-#include "foreign_host/foreign_call.h"
 #include "present/convert.h"
 #include "present/convert_proofs.h"
 #include "render/effect_kernel_proofs.h"
 
 namespace {
-
-template <typename F>
-void at_every_alignment(F body) {
-    uint32_t seen = 0;
-    for (uint32_t lower_by : stack_lowerings) {
-        SCOPED_TRACE("stack lowered by " + std::to_string(lower_by));
-        const std::string broken = run_on_lowered_stack(lower_by, [&] {
-            seen |= 1u << stack_alignment_here();
-            body();
-        });
-        EXPECT_EQ(broken, "");
-    }
-    EXPECT_EQ(seen, 0x1111u) << "entered at ESP = 0, 4, 8 and 12 mod 16";
-}
 
 TEST(simd_paths, blend_forms_match_the_formula_for_every_field_pair_and_coefficient) {
     at_every_alignment([&] {

@@ -252,7 +252,7 @@ protected:
     static void SetUpTestSuite() {
         rig_window = create_host_window(client_width, client_height, "pixtrel foreign host");
         SetWindowPos(rig_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        host_run reference{true, 0, &host_fpu_states[0]};
+        host_run reference{true, 0, &host_fpu_states[0], {}};
         drive(reference, reference_pictures);
     }
     static void TearDownTestSuite() {
@@ -277,7 +277,7 @@ TEST_F(foreign_host, every_export_at_every_alignment_and_control_state_keeps_the
     uint32_t alignments_seen = 0;
     for (const host_fpu_state& fpu : host_fpu_states) {
         for (uint32_t lower_by : stack_lowerings) {
-            host_run run{false, lower_by, &fpu};
+            host_run run{false, lower_by, &fpu, {}};
             std::map<std::pair<int, int>, picture> pictures;
             drive(run, pictures);
             alignments_seen |= run.entry_alignments;
