@@ -1,0 +1,142 @@
+// The bitmap modes: BG2 shows a picture held in video RAM.  Mode 3 is a
+// 240 x 160 picture of 16-bit colours, mode 4 two 240 x 160 frames of
+// palette indices, mode 5 two 160 x 128 frames of 16-bit colours.  Modes 6
+// and 7 have no background.  Sprites are painted into a selector row first;
+// mode 4 then looks up each pixel once, from the sprite or from the frame,
+// and the direct-colour modes copy their row and put the sprite pixels over it.
+#include <cstdint>
+#include <cstring>
+
+#include "plugin/memory_map.h"
+#include "plugin/state.h"
+#include "render/line_rows.h"
+#include "render/render.h"
+#include "render/wrapping.h"
+
+namespace {
+
+constexpr uint32_t second_frame_offset = 0xA000;
+constexpr uint32_t mode4_width = 240;
+constexpr uint32_t mode4_pixels = 240 * 160;
+constexpr uint32_t mode5_width = 160;
+constexpr int32_t mode5_height = 128;
+constexpr uint32_t mode5_pixels = 160 * 128;
+
+// Every pixel of a mosaic block shows the source pixel at its top-left corner.
+void mode4_mosaic_indices(const uint8_t* frame, int32_t row, uint8_t* indices) {
+    const int32_t block_w = (bg_mosaic_h & 15) + 1;
+    const int32_t block_h = (bg_mosaic_v & 15) + 1;
+    const uint8_t* src = frame + (row / block_h) * block_h * static_cast<int32_t>(mode4_width);
+    for (int32_t j = 0; j < row_pixels; j += block_w) {
+        const int32_t end = j + block_w < row_pixels ? j + block_w : row_pixels;
+        std::memset(indices + j, src[j], static_cast<size_t>(end - j));
+    }
+}
+
+// The source of screen pixel (i, row) is column (XA >> 8) + i of linear row
+// position L = (YA >> 8) + row * W, with XA and YA stepped by one addition
+// each per pixel; positions outside the bitmap take the fill value.  The
+// byte of position L lies at (L / W) * W, a multiply and shift for the
+// constant W.
+void mode4_affine_indices(const uint8_t* frame, int32_t row, uint8_t* indices) {
+    int32_t xa = bg2_ref_x;
+    int32_t ya = wrapping_mul(bg2_ref_y, static_cast<int32_t>(mode4_width));
+    const int32_t ys = wrapping_mul(bg2_pc, static_cast<int32_t>(mode4_width));
+    const int32_t pa = bg2_pa;
+    const int32_t row_start = row * static_cast<int32_t>(mode4_width);
+    for (int32_t i = 0; i < row_pixels; ++i) {
+        const uint32_t u = static_cast<uint32_t>((xa >> 8) + i);
+        const uint32_t l = static_cast<uint32_t>((ya >> 8) + row_start);
+        // Index 0 is the fill: palette entry 0.
+        indices[i] = (u < mode4_width && l < mode4_pixels) ? frame[l / mode4_width * mode4_width + u] : 0;
+        xa = wrapping_add(xa, pa);
+        ya = wrapping_add(ya, ys);
+    }
+}
+
+void mode5_plain(const uint8_t* frame, int32_t row, uint16_t* dest) {
+    if (row >= mode5_height) {
+        std::memset(dest, 0, 480);
+        return;
+    }
+    std::memcpy(dest, frame + row * static_cast<int32_t>(mode5_width * 2), mode5_width * 2);
+    std::memset(dest + mode5_width, 0, (240 - mode5_width) * 2);
+}
+
+void mode5_affine(const uint8_t* frame, int32_t row, uint16_t* dest) {
+    int32_t xa = bg2_ref_x;
+    int32_t ya = wrapping_mul(bg2_ref_y, static_cast<int32_t>(mode5_width));
+    const int32_t ys = wrapping_mul(bg2_pc, static_cast<int32_t>(mode5_width));
+    const int32_t pa = bg2_pa;
+    const int32_t row_start = row * static_cast<int32_t>(mode5_width);
+    for (int32_t i = 0; i < row_pixels; ++i) {
+        const uint32_t u = static_cast<uint32_t>((xa >> 8) + i);
+        const uint32_t l = static_cast<uint32_t>((ya >> 8) + row_start);
+        dest[i] = (u < mode5_width && l < mode5_pixels) ? read16(frame + l / mode5_width * (2 * mode5_width) + 2 * u) : 0;
+        xa = wrapping_add(xa, pa);
+        ya = wrapping_add(ya, ys);
+    }
+}
+
+bool affine_identity() {
+    return bg2_ref_x == 0 && bg2_ref_y == 0 && bg2_pa == 0 && bg2_pb == 0 && bg2_pc == 0;
+}
+
+// The row of a bitmap mode, with the sprites when `with_sprites`.
+void compose_bitmap_row(bool with_sprites) {
+    // BG2 is the bitmap: shown whatever the game wrote into its enable bit.
+    io_write8(reg_dispcnt + 1, io_read8(reg_dispcnt + 1) | (dispcnt_bg2_on >> 8));
+
+    const uint16_t dispcnt = io_read16(reg_dispcnt);
+    const int32_t row = current_line - 1;
+    const uint8_t* frame = gpu_memory + vram_offset + ((dispcnt & dispcnt_frame_select) ? second_frame_offset : 0);
+    uint16_t* dest = frame_buffer + row * screen_width;
+    const uint16_t* table = bg_palette();
+
+    alignas(16) uint16_t sel[row_pixels];
+    bool painted = false;
+    if (with_sprites && sprites_shown()) {
+        clear_selectors(sel);
+        painted = paint_sprite_row(row, sel);
+    }
+
+    switch (dispcnt & dispcnt_mode_mask) {
+    case 3:
+        std::memcpy(dest, gpu_memory + vram_offset + row * 480, 480);
+        break;
+    case 4: {
+        alignas(16) uint8_t computed[row_pixels];
+        const uint8_t* indices = computed;
+        if (bg_mosaic_h != 0 || bg_mosaic_v != 0) {
+            mode4_mosaic_indices(frame, row, computed);
+        } else if (affine_identity()) {
+            indices = frame + row * static_cast<int32_t>(mode4_width);
+        } else {
+            mode4_affine_indices(frame, row, computed);
+        }
+        if (painted) {
+            write_selected_over(table, sel, indices, dest);
+        } else {
+            write_indexed(table, indices, dest);
+        }
+        return;
+    }
+    case 5:
+        if (affine_identity()) {
+            mode5_plain(frame, row, dest);
+        } else {
+            mode5_affine(frame, row, dest);
+        }
+        break;
+    default:
+        // Modes 6 and 7: no background; the row keeps what it held.
+        break;
+    }
+    if (painted) write_selected(table, sel, dest);
+}
+
+} // namespace
+
+void gpu_draw_bitmap() { compose_bitmap_row(false); }
+
+void compose_bitmap_line() { compose_bitmap_row(true); }

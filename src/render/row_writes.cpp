@@ -1,0 +1,62 @@
+// The selector rows' plain operations: clearing, the uncovered test, and the
+// single palette lookup per pixel that turns a resolved row into colours.
+#include <array>
+#include <cstring>
+
+#include "plugin/memory_map.h"
+#include "plugin/state.h"
+#include "render/line_rows.h"
+
+namespace {
+
+// Entries 0-767 hold colours; the table is 1024 long so that a selector
+// masked to 10 bits (sel_uncovered among them) is always a valid index.
+constexpr uint32_t table_mask = 0x3FF;
+alignas(16) std::array<uint16_t, 1024> effect_line_table;
+
+// Four selectors a word: a lane equal to sel_uncovered is a zero lane of ~w.
+constexpr uint64_t lane_ones = 0x0001000100010001ull;
+constexpr uint64_t lane_highs = 0x8000800080008000ull;
+
+} // namespace
+
+void clear_selectors(uint16_t* sel) { std::memset(sel, 0xFF, row_pixels * sizeof *sel); }
+
+bool row_has_uncovered(const uint16_t* sel) {
+    uint64_t found = 0;
+    for (int32_t i = 0; i < row_pixels; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, sel + i, sizeof w);
+        const uint64_t inverted = ~w;
+        found |= (inverted - lane_ones) & w & lane_highs;
+    }
+    return found != 0;
+}
+
+void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest) {
+    for (int32_t i = 0; i < row_pixels; ++i) {
+        // A select, not a branch: covered and uncovered pixels alternate
+        // freely where sprites lie over an empty row.
+        const uint16_t colour = table[sel[i] & table_mask];
+        dest[i] = sel[i] == sel_uncovered ? dest[i] : colour;
+    }
+}
+
+void write_selected_over(const uint16_t* table, const uint16_t* sel, const uint8_t* indices, uint16_t* dest) {
+    for (int32_t i = 0; i < row_pixels; ++i) {
+        // The table's first 256 entries are the BG palette.
+        const uint32_t s = sel[i] == sel_uncovered ? indices[i] : sel[i];
+        dest[i] = table[s];
+    }
+}
+
+void write_indexed(const uint16_t* palette, const uint8_t* indices, uint16_t* dest) {
+    for (int32_t i = 0; i < row_pixels; ++i) dest[i] = palette[indices[i]];
+}
+
+const uint16_t* line_colour_table(bool with_effect_palette) {
+    if (!with_effect_palette) return bg_palette();
+    std::memcpy(effect_line_table.data(), bg_palette(), 512 * sizeof(uint16_t));
+    std::memcpy(effect_line_table.data() + sel_effect, effect_palette.data(), 256 * sizeof(uint16_t));
+    return effect_line_table.data();
+}

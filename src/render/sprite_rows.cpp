@@ -1,0 +1,150 @@
+// Sprites: every OAM entry that crosses the row, at its natural size, in
+// index order over whatever lies below.
+//
+// Which entries cross each row is kept in per-row lists, rebuilt only when
+// the sprites' positions, shapes or sizes change.  The host may rewrite OAM
+// between any two lines, so every line that shows sprites first compares
+// attributes 0 and 1 of all 128 entries with the copy the lists were built
+// from (a few dozen vector compares); the rest of each entry is read when it
+// is drawn.
+#include <emmintrin.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "plugin/memory_map.h"
+#include "plugin/state.h"
+#include "render/line_rows.h"
+#include "render/render.h"
+#include "ui/settings.h"
+
+namespace {
+
+// Width and height by shape * 4 + size; shape 3 has no size.
+constexpr std::array<int32_t, 16> obj_widths = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
+constexpr std::array<int32_t, 16> obj_heights = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
+
+constexpr uint32_t attr_y_mask = 0xFF;
+constexpr uint32_t attr_256_colours = 1u << 13;
+constexpr uint32_t attr_shape_shift = 14;
+constexpr uint32_t attr_x_shift = 16;
+constexpr uint32_t attr_x_mask = 0x1FF;
+constexpr uint32_t attr_hflip = 1u << 28;
+constexpr uint32_t attr_size_shift = 30;
+constexpr uint32_t tile_number_mask = 0x3FF;
+constexpr int32_t screen_rows = 160;
+
+// Attributes 0 and 1 of each entry as the lists were built from them, in
+// OAM's own layout (the other four bytes of each entry kept 0).
+alignas(16) std::array<uint32_t, 2 * oam_entries> listed_positions;
+bool lists_valid = false;
+std::array<uint8_t, screen_rows> row_counts;
+std::array<std::array<uint8_t, oam_entries>, screen_rows> row_entries;
+
+constexpr uint64_t position_mask = 0x00000000FFFFFFFFull;
+
+bool positions_changed_scalar(const uint8_t* oam) {
+    uint64_t changed = 0;
+    for (uint32_t k = 0; k < oam_entries; ++k) {
+        uint64_t entry, listed;
+        std::memcpy(&entry, oam + oam_entry_size * k, sizeof entry);
+        std::memcpy(&listed, &listed_positions[2 * k], sizeof listed);
+        changed |= (entry & position_mask) ^ listed;
+    }
+    return changed != 0;
+}
+
+__attribute__((target("sse2"))) bool positions_changed_sse2(const uint8_t* oam) {
+    const __m128i mask = _mm_set_epi32(0, -1, 0, -1);
+    __m128i changed = _mm_setzero_si128();
+    for (uint32_t k = 0; k < oam_entries; k += 2) {
+        const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + oam_entry_size * k));
+        const __m128i listed = _mm_load_si128(reinterpret_cast<const __m128i*>(&listed_positions[2 * k]));
+        changed = _mm_or_si128(changed, _mm_xor_si128(_mm_and_si128(entries, mask), listed));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF;
+}
+
+void rebuild_lists(const uint8_t* oam) {
+    row_counts.fill(0);
+    for (uint32_t k = 0; k < oam_entries; ++k) {
+        const uint32_t attrs = read32(oam + oam_entry_size * k);
+        listed_positions[2 * k] = attrs;
+        listed_positions[2 * k + 1] = 0;
+        const uint32_t shape_size = ((attrs >> attr_shape_shift) & 3) * 4 + (attrs >> attr_size_shift);
+        const int32_t h = obj_heights[shape_size];
+        const int32_t x = static_cast<int32_t>((attrs >> attr_x_shift) & attr_x_mask);
+        if (h == 0 || x >= 240) continue;
+        // Rows Y to Y + H - 1, no wrap past 255.
+        const int32_t y = static_cast<int32_t>(attrs & attr_y_mask);
+        const int32_t end = y + h < screen_rows ? y + h : screen_rows;
+        for (int32_t r = y; r < end; ++r) row_entries[r][row_counts[r]++] = static_cast<uint8_t>(k);
+    }
+    lists_valid = true;
+}
+
+void refresh_lists(const uint8_t* oam) {
+    const bool changed = !lists_valid || (cpu_features.sse2 ? positions_changed_sse2(oam) : positions_changed_scalar(oam));
+    if (changed) rebuild_lists(oam);
+}
+
+inline void paint(uint16_t* sel, uint32_t index, uint32_t entry) {
+    if (index != 0) *sel = static_cast<uint16_t>(entry);
+}
+
+void paint_256(const uint8_t* src, int32_t w, int32_t count, bool flipped, uint16_t* sel) {
+    if (flipped) {
+        const uint8_t* last = src + w - 1;
+        for (int32_t i = 0; i < count; ++i) paint(sel + i, last[-i], sel_obj + last[-i]);
+    } else {
+        for (int32_t i = 0; i < count; ++i) paint(sel + i, src[i], sel_obj + src[i]);
+    }
+}
+
+// Low nibble first; under flip column i shows pixel w - 1 - i.
+void paint_16(const uint8_t* src, int32_t w, int32_t count, bool flipped, uint32_t bank, uint16_t* sel) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t p = flipped ? w - 1 - i : i;
+        const uint32_t nibble = (src[p >> 1] >> ((p & 1) * 4)) & 0x0F;
+        paint(sel + i, nibble, sel_obj + bank + nibble);
+    }
+}
+
+} // namespace
+
+bool sprites_shown() { return (io_read16(reg_dispcnt) & dispcnt_obj_on) && gpu_settings.obj_enabled; }
+
+bool paint_sprite_row(int32_t row, uint16_t* sel) {
+    const uint8_t* oam = gpu_memory + oam_offset;
+    refresh_lists(oam);
+    const uint8_t* tiles = gpu_memory + obj_tile_offset;
+    const int32_t count_listed = row_counts[row];
+    for (int32_t n = 0; n < count_listed; ++n) {
+        const uint8_t* entry = oam + oam_entry_size * row_entries[row][n];
+        const uint32_t attrs = read32(entry);
+        const uint32_t shape_size = ((attrs >> attr_shape_shift) & 3) * 4 + (attrs >> attr_size_shift);
+        const int32_t w = obj_widths[shape_size];
+        const int32_t s = row - static_cast<int32_t>(attrs & attr_y_mask);
+        const int32_t x = static_cast<int32_t>((attrs >> attr_x_shift) & attr_x_mask);
+        const uint16_t attr2 = read16(entry + 4);
+        const uint8_t* first_tile = tiles + 32 * (attr2 & tile_number_mask);
+        // Pixels past column 239 are clipped.
+        const int32_t count = x + w <= 240 ? w : 240 - x;
+        const bool flipped = (attrs & attr_hflip) != 0;
+        if (attrs & attr_256_colours) {
+            paint_256(first_tile + 8 * s, w, count, flipped, sel + x);
+        } else {
+            paint_16(first_tile + 4 * s, w, count, flipped, 16u * (attr2 >> 12), sel + x);
+        }
+    }
+    return count_listed != 0;
+}
+
+void gpu_draw_objects() {
+    if (!sprites_shown()) return;
+    const int32_t row = current_line - 1;
+    alignas(16) uint16_t sel[row_pixels];
+    clear_selectors(sel);
+    if (paint_sprite_row(row, sel)) write_selected(bg_palette(), sel, frame_buffer + row * screen_width);
+}
