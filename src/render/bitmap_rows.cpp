@@ -22,11 +22,27 @@ constexpr uint32_t mode5_width = 160;
 constexpr int32_t mode5_height = 128;
 constexpr uint32_t mode5_pixels = 160 * 128;
 
-// Every pixel of a mosaic block shows the source pixel at its top-left corner.
+// Every pixel of a mosaic block shows the source pixel at its top-left
+// corner: one lookup a block.
+const uint8_t* mosaic_source_row(const uint8_t* frame, int32_t row) {
+    const int32_t block_h = (bg_mosaic_v & 15) + 1;
+    return frame + (row / block_h) * block_h * static_cast<int32_t>(mode4_width);
+}
+
+void mode4_mosaic(const uint8_t* frame, int32_t row, const uint16_t* palette, uint16_t* dest) {
+    const int32_t block_w = (bg_mosaic_h & 15) + 1;
+    const uint8_t* src = mosaic_source_row(frame, row);
+    for (int32_t j = 0; j < row_pixels; j += block_w) {
+        const uint16_t colour = palette[src[j]];
+        const int32_t end = j + block_w < row_pixels ? j + block_w : row_pixels;
+        for (int32_t k = j; k < end; ++k) dest[k] = colour;
+    }
+}
+
+// The same as indices, for a row with sprites over it.
 void mode4_mosaic_indices(const uint8_t* frame, int32_t row, uint8_t* indices) {
     const int32_t block_w = (bg_mosaic_h & 15) + 1;
-    const int32_t block_h = (bg_mosaic_v & 15) + 1;
-    const uint8_t* src = frame + (row / block_h) * block_h * static_cast<int32_t>(mode4_width);
+    const uint8_t* src = mosaic_source_row(frame, row);
     for (int32_t j = 0; j < row_pixels; j += block_w) {
         const int32_t end = j + block_w < row_pixels ? j + block_w : row_pixels;
         std::memset(indices + j, src[j], static_cast<size_t>(end - j));
@@ -107,6 +123,10 @@ void compose_bitmap_row(bool with_sprites) {
     case 4: {
         alignas(16) uint8_t computed[row_pixels];
         const uint8_t* indices = computed;
+        if ((bg_mosaic_h != 0 || bg_mosaic_v != 0) && !painted) {
+            mode4_mosaic(frame, row, table, dest);
+            return;
+        }
         if (bg_mosaic_h != 0 || bg_mosaic_v != 0) {
             mode4_mosaic_indices(frame, row, computed);
         } else if (affine_identity()) {

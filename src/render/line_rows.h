@@ -43,6 +43,8 @@ bool row_has_uncovered(const uint16_t* sel);
 void clear_selectors(uint16_t* sel);
 
 // dest[i] = table[sel[i]] for the covered pixels; the others keep their value.
+// write_all_selected: for a row with every pixel covered.
+void write_all_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
 void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
 // dest[i] = table[sel[i]] where covered, else table[indices[i]] (the BG
 // palette entry).

@@ -42,6 +42,10 @@ void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest) 
     }
 }
 
+void write_all_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest) {
+    for (int32_t i = 0; i < row_pixels; ++i) dest[i] = table[sel[i]];
+}
+
 void write_selected_over(const uint16_t* table, const uint16_t* sel, const uint8_t* indices, uint16_t* dest) {
     for (int32_t i = 0; i < row_pixels; ++i) {
         // The table's first 256 entries are the BG palette.

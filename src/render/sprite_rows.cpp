@@ -17,22 +17,20 @@
 #include "plugin/state.h"
 #include "render/line_rows.h"
 #include "render/render.h"
+#include "render/row_kernels.h"
+#include "render/sprite_walk.h"
 #include "ui/settings.h"
 
 namespace {
 
-// Width and height by shape * 4 + size; shape 3 has no size.
-constexpr std::array<int32_t, 16> obj_widths = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
+// Height by shape * 4 + size; shape 3 has no size.
 constexpr std::array<int32_t, 16> obj_heights = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
 
-constexpr uint32_t attr_y_mask = 0xFF;
-constexpr uint32_t attr_256_colours = 1u << 13;
-constexpr uint32_t attr_shape_shift = 14;
-constexpr uint32_t attr_x_shift = 16;
-constexpr uint32_t attr_x_mask = 0x1FF;
-constexpr uint32_t attr_hflip = 1u << 28;
-constexpr uint32_t attr_size_shift = 30;
-constexpr uint32_t tile_number_mask = 0x3FF;
+using sprite_walk::attr_shape_shift;
+using sprite_walk::attr_size_shift;
+using sprite_walk::attr_x_mask;
+using sprite_walk::attr_x_shift;
+using sprite_walk::attr_y_mask;
 constexpr int32_t screen_rows = 160;
 
 // Attributes 0 and 1 of each entry as the lists were built from them, in
@@ -89,56 +87,22 @@ void refresh_lists(const uint8_t* oam) {
     if (changed) rebuild_lists(oam);
 }
 
-inline void paint(uint16_t* sel, uint32_t index, uint32_t entry) {
-    if (index != 0) *sel = static_cast<uint16_t>(entry);
-}
-
-void paint_256(const uint8_t* src, int32_t w, int32_t count, bool flipped, uint16_t* sel) {
-    if (flipped) {
-        const uint8_t* last = src + w - 1;
-        for (int32_t i = 0; i < count; ++i) paint(sel + i, last[-i], sel_obj + last[-i]);
-    } else {
-        for (int32_t i = 0; i < count; ++i) paint(sel + i, src[i], sel_obj + src[i]);
-    }
-}
-
-// Low nibble first; under flip column i shows pixel w - 1 - i.
-void paint_16(const uint8_t* src, int32_t w, int32_t count, bool flipped, uint32_t bank, uint16_t* sel) {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t p = flipped ? w - 1 - i : i;
-        const uint32_t nibble = (src[p >> 1] >> ((p & 1) * 4)) & 0x0F;
-        paint(sel + i, nibble, sel_obj + bank + nibble);
-    }
-}
-
+// `entry` where the pixel's index is not 0, else what is there, without a
+// branch: transparent pixels come and go within a sprite row, and a plain
+// select becomes a branch around the store in these loops.
 } // namespace
 
 bool sprites_shown() { return (io_read16(reg_dispcnt) & dispcnt_obj_on) && gpu_settings.obj_enabled; }
 
 bool paint_sprite_row(int32_t row, uint16_t* sel) {
-    const uint8_t* oam = gpu_memory + oam_offset;
-    refresh_lists(oam);
-    const uint8_t* tiles = gpu_memory + obj_tile_offset;
-    const int32_t count_listed = row_counts[row];
-    for (int32_t n = 0; n < count_listed; ++n) {
-        const uint8_t* entry = oam + oam_entry_size * row_entries[row][n];
-        const uint32_t attrs = read32(entry);
-        const uint32_t shape_size = ((attrs >> attr_shape_shift) & 3) * 4 + (attrs >> attr_size_shift);
-        const int32_t w = obj_widths[shape_size];
-        const int32_t s = row - static_cast<int32_t>(attrs & attr_y_mask);
-        const int32_t x = static_cast<int32_t>((attrs >> attr_x_shift) & attr_x_mask);
-        const uint16_t attr2 = read16(entry + 4);
-        const uint8_t* first_tile = tiles + 32 * (attr2 & tile_number_mask);
-        // Pixels past column 239 are clipped.
-        const int32_t count = x + w <= 240 ? w : 240 - x;
-        const bool flipped = (attrs & attr_hflip) != 0;
-        if (attrs & attr_256_colours) {
-            paint_256(first_tile + 8 * s, w, count, flipped, sel + x);
-        } else {
-            paint_16(first_tile + 4 * s, w, count, flipped, 16u * (attr2 >> 12), sel + x);
-        }
+    refresh_lists(gpu_memory + oam_offset);
+    const int32_t count = row_counts[row];
+    if (cpu_features.sse2) {
+        paint_sprites_sse2(row_entries[row].data(), count, row, sel);
+    } else {
+        sprite_walk::paint_sprites<scalar_kernels>(row_entries[row].data(), count, row, sel);
     }
-    return count_listed != 0;
+    return count != 0;
 }
 
 void gpu_draw_objects() {

@@ -5,6 +5,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/line_rows.h"
+#include "render/row_kernels.h"
 #include "render/tile_walk.h"
 
 namespace {
@@ -13,13 +14,6 @@ constexpr uint32_t scroll_mask = 0x1FF;
 constexpr uint32_t map_block_bytes = 0x800;
 constexpr uint32_t char_block_bytes = 0x4000;
 constexpr uint32_t map_row_bytes = 64;
-
-struct scalar_kernels {
-    static bool any_uncovered8(const uint16_t* sel) { return tile_walk::any_uncovered_span(sel, 8); }
-    static void resolve8(uint16_t* sel, const uint8_t* indices, uint16_t base, bool whole) {
-        tile_walk::resolve_span(sel, indices, 8, base, whole);
-    }
-};
 
 } // namespace
 

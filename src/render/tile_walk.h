@@ -7,14 +7,14 @@
 // Before a tile's map entry is read, its screen pixels are checked: when all
 // are covered the tile is passed over.
 //
-// K::any_uncovered8(sel) and K::resolve8(sel, indices, base, whole) work on
-// 8 pixels; K::resolve_span does fewer.
+// K is one of the kernel sets of row_kernels.h.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "render/line_rows.h"
+#include "render/row_kernels.h"
 
 namespace tile_walk {
 // Internal linkage: each translation unit keeps its own copies, compiled
@@ -54,20 +54,12 @@ inline void walk_256(const text_row& t, uint16_t base, bool whole, uint16_t* sel
     int32_t x = head;
     for (int32_t k = 0; k < tiles_per_row - 1; ++k, x += 8) {
         ++column;
-        if (K::any_uncovered8(sel + x)) K::resolve8(sel + x, tile_row(column), base, whole);
+        if (K::any_uncovered8(sel + x)) K::resolve8(sel + x, load_word(tile_row(column)), base, whole);
     }
     if (fine != 0) {
         ++column;
         if (any_uncovered_span(sel + x, static_cast<int32_t>(fine)))
             resolve_span(sel + x, tile_row(column), static_cast<int32_t>(fine), base, whole);
-    }
-}
-
-// The 8 palette indices of one 16-colour tile row: low nibble first.
-inline void unpack_16(const uint8_t* pixels, uint32_t bank, uint8_t* indices) {
-    for (int32_t b = 0; b < 4; ++b) {
-        indices[2 * b] = static_cast<uint8_t>(bank | (pixels[b] & 0x0F));
-        indices[2 * b + 1] = static_cast<uint8_t>(bank | (pixels[b] >> 4));
     }
 }
 
@@ -77,9 +69,9 @@ inline void walk_16(const text_row& t, uint16_t base, uint16_t* sel) {
     for (int32_t k = 0; k < tiles_per_row; ++k, sel += 8) {
         if (!K::any_uncovered8(sel)) continue;
         const uint16_t entry = map_entry(t.map_row, static_cast<uint32_t>(k));
-        uint8_t indices[8];
-        unpack_16(t.tile_rows + 32 * (entry & tile_number_mask), (entry >> 12) * 16u, indices);
-        K::resolve8(sel, indices, base, true);
+        // The bank goes into the base: every pixel is written, index 0 too.
+        const uint32_t pixels = load_word32(t.tile_rows + 32 * (entry & tile_number_mask));
+        K::resolve8(sel, unpack_nibbles(pixels), static_cast<uint16_t>(base + (entry >> 12) * 16u), true);
     }
 }
 

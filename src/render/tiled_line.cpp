@@ -51,11 +51,21 @@ void resolve_group(const layer_plan* plans, int32_t count, bool with_sprites, co
     clear_selectors(sel);
     const bool painted = with_sprites && paint_sprite_row(row, sel);
     if (count == 0 && !painted) return;
-    for (int32_t k = count - 1; k >= 0; --k) {
-        if ((painted || k != count - 1) && !row_has_uncovered(sel)) break;
+    bool covered = false;
+    for (int32_t k = count - 1; k >= 0 && !covered; --k) {
+        if ((painted || k != count - 1) && !row_has_uncovered(sel)) {
+            covered = true;
+            break;
+        }
         resolve_text_row(plans[k].row, plans[k].base, writes_whole(plans[k].how), sel);
+        // A background written whole leaves nothing for those below it.
+        covered = writes_whole(plans[k].how);
     }
-    write_selected(table, sel, frame);
+    if (covered) {
+        write_all_selected(table, sel, frame);
+    } else {
+        write_selected(table, sel, frame);
+    }
 }
 
 // The blended background: into the aux_buffer row (or, drawn opaque, into
@@ -70,7 +80,12 @@ void draw_blended(const layer_plan& plan, const uint16_t* table, const line_effe
         write_indexed(palette, indices, frame);
         break;
     case write_case::into_aux:
-        for (int32_t i = 0; i < row_pixels; ++i) aux[i] = indices[i] != 0 ? palette[indices[i]] : frame[i];
+        for (int32_t i = 0; i < row_pixels; ++i) {
+            // A select, not a branch: index 0 comes and goes within a row.
+            const uint16_t colour = palette[indices[i]];
+            const uint16_t opaque = static_cast<uint16_t>(0u - static_cast<uint32_t>(indices[i] != 0));
+            aux[i] = static_cast<uint16_t>(frame[i] ^ ((frame[i] ^ colour) & opaque));
+        }
         break;
     default:
         write_indexed(palette, indices, aux);
