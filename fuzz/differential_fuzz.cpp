@@ -3,7 +3,8 @@
 // frame target; each composed line goes through both renderers
 // (line_comparison.h), and the first line on which they differ in a pixel of
 // frame_buffer or aux_buffer, in DISPCNT or in the renderer state stops the
-// fuzzer, as does any write outside what the plug-in may write.
+// fuzzer, as does any write outside what the plug-in may write.  Programs
+// run at most 304 lines, so that the runs stay many.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pixtrel_fuzz::frame_runner runner;
     pixtrel_diff::found = {nullptr, -1, 0, 0};
     gpu_line_renderer = pixtrel_diff::compose_with_both;
-    const bool contained = runner.run(data, size, {true, true});
+    // A frame and a third a program: each line costs both renderers.
+    const bool contained = runner.run(data, size, {true, true, 304});
     gpu_line_renderer = gpu_render_line;
     if (!contained) {
         std::fprintf(stderr, "frame program check failed: %s\n", runner.failure);

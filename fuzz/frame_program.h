@@ -242,12 +242,15 @@ struct run_options {
     // put into cpu_features as gpu_init would have read it.  Otherwise
     // every program runs from gpu_init to gpu_close.
     bool stay_started = false;
+    // Lines a program may run, at most max_lines.
+    int32_t line_budget = max_lines;
 };
 
 struct frame_runner {
     char failure[512] = {};
     bool failed = false;
     int32_t lines_run = 0;
+    int32_t line_budget = max_lines;
     bool half_done = false;             // gpu_hblank of the current line has run
     pixtrel_surface* current_window = nullptr;
     pixtrel_host_irq_fn current_irq = nullptr;
@@ -807,7 +810,7 @@ struct frame_runner {
         if (host_window != window_before || host_irq != irq_before) fail("gpu_set(0x%X) changed the host's handles", code);
     }
 
-    bool lines_left() const { return lines_run < max_lines; }
+    bool lines_left() const { return lines_run < line_budget; }
 
     void operation(reader& in) {
         const uint8_t op = in.u8() % op_count;
@@ -921,6 +924,7 @@ struct frame_runner {
         static bool started = false;
         reader in{data, size};
         guard = how.page_guard;
+        line_budget = how.line_budget < max_lines ? how.line_budget : max_lines;
         const uint8_t cpu = in.u8();
         const uint8_t clock = in.u8();
         const uint8_t window = in.u8();

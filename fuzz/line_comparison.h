@@ -18,11 +18,19 @@
 #include "render/render.h"
 #include "render_reference/reference.h"
 
+// The comparison's own loops carry no coverage instrumentation: the fuzzer
+// learns nothing from them.
+#if defined(__clang__)
+#define PIXTREL_DIFF_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define PIXTREL_DIFF_NO_COVERAGE
+#endif
+
 namespace pixtrel_diff {
 
 constexpr uint32_t dispcnt_high = 0x1D001;
 
-inline void put_back(uint16_t* row, const uint16_t* saved) {
+PIXTREL_DIFF_NO_COVERAGE inline void put_back(uint16_t* row, const uint16_t* saved) {
     if (std::memcmp(row, saved, 480) != 0) std::memcpy(row, saved, 480);
 }
 
@@ -35,7 +43,7 @@ struct line_state {
     int32_t ref_x, ref_y, pa, pb, pc, pd, mosaic_h, mosaic_v;
     std::array<layer_entry, 5> table, order;
     std::array<uint16_t, 256> effect;
-    void capture(int32_t row) {
+    PIXTREL_DIFF_NO_COVERAGE void capture(int32_t row) {
         std::memcpy(frame_row.data(), frame_buffer + 240 * row, 480);
         std::memcpy(aux_row.data(), aux_buffer + 240 * row, 480);
         dispcnt_high_byte = gpu_memory[dispcnt_high];
@@ -52,7 +60,7 @@ struct line_state {
     // Writes back only what differs, so that nothing outside what the line
     // may change is ever written, not even with its own value (the fuzz
     // target guards the other pages).
-    void restore(int32_t row) const {
+    PIXTREL_DIFF_NO_COVERAGE void restore(int32_t row) const {
         put_back(frame_buffer + 240 * row, frame_row.data());
         put_back(aux_buffer + 240 * row, aux_row.data());
         if (gpu_memory[dispcnt_high] != dispcnt_high_byte) gpu_memory[dispcnt_high] = dispcnt_high_byte;
@@ -76,7 +84,7 @@ struct difference {
 
 // The first difference between the reference's results (want) and the
 // compositor's (got).
-inline difference compare(const line_state& want, const line_state& got) {
+PIXTREL_DIFF_NO_COVERAGE inline difference compare(const line_state& want, const line_state& got) {
     for (int32_t x = 0; x < 240; ++x) {
         if (want.frame_row[x] != got.frame_row[x]) return {"frame_buffer row", x, got.frame_row[x], want.frame_row[x]};
         if (want.aux_row[x] != got.aux_row[x]) return {"aux_buffer row", x, got.aux_row[x], want.aux_row[x]};
@@ -103,7 +111,7 @@ inline difference found = {nullptr, -1, 0, 0};
 inline int32_t found_row = -1;
 
 // Both renderers on row current_line - 1; the compositor's results stay.
-inline void compose_with_both() {
+PIXTREL_DIFF_NO_COVERAGE inline void compose_with_both() {
     static line_state before, want, got;
     const int32_t row = current_line - 1;
     before.capture(row);
