@@ -715,10 +715,13 @@ struct frame_runner {
         guard_memory(false);
         if (length > memory_size - offset) length = memory_size - offset;
         rng32 r = seeded(seed);
+        // About one byte in zero_one_in is 0: the low 16 bits of each word
+        // scaled to 0 .. zero_one_in - 1 (a multiply, not a division, since
+        // the fills are large).
         for (uint32_t i = 0; i < length; ++i) {
             const uint32_t v = r.next();
             uint8_t b = static_cast<uint8_t>(v >> 8);
-            if (zero_one_in != 0 && v % zero_one_in == 0) b = 0;
+            if (zero_one_in != 0 && (((v & 0xFFFF) * zero_one_in) >> 16) == 0) b = 0;
             memory()[offset + i] = b;
         }
         std::memcpy(shadow_memory + offset, memory() + offset, length);

@@ -49,12 +49,30 @@ void mode4_mosaic_indices(const uint8_t* frame, int32_t row, uint8_t* indices) {
     }
 }
 
+// Row number l / W of a linear position l inside the bitmap (l < W * H), as
+// a multiply and shift: (l * m) >> 23 with m = ceil(2^23 / W) is exact over
+// that range and stays within 32 bits, so no table is read.
+constexpr uint32_t quotient_shift = 23;
+constexpr uint32_t magic_of(uint32_t w) { return ((1u << quotient_shift) + w - 1) / w; }
+constexpr uint32_t mode4_magic = magic_of(mode4_width);
+constexpr uint32_t mode5_magic = magic_of(mode5_width);
+
+constexpr bool quotient_exact(uint32_t w, uint32_t pixels, uint32_t magic) {
+    for (uint32_t l = 0; l < pixels; ++l) {
+        if ((l * magic) >> quotient_shift != l / w) return false;
+    }
+    return true;
+}
+static_assert(quotient_exact(mode4_width, mode4_pixels, mode4_magic), "mode 4 rows by multiplication");
+static_assert(quotient_exact(mode5_width, mode5_pixels, mode5_magic), "mode 5 rows by multiplication");
+
 // The source of screen pixel (i, row) is column (XA >> 8) + i of linear row
 // position L = (YA >> 8) + row * W, with XA and YA stepped by one addition
 // each per pixel; positions outside the bitmap take the fill value.  The
-// byte of position L lies at (L / W) * W, a multiply and shift for the
-// constant W.
-void mode4_affine_indices(const uint8_t* frame, int32_t row, uint8_t* indices) {
+// byte of position L lies at (L / W) * W + column.  `emit(i, index)` gets
+// each pixel's palette index, 0 (the fill) outside.
+template <class Emit>
+inline void mode4_affine_walk(const uint8_t* frame, int32_t row, Emit emit) {
     int32_t xa = bg2_ref_x;
     int32_t ya = wrapping_mul(bg2_ref_y, static_cast<int32_t>(mode4_width));
     const int32_t ys = wrapping_mul(bg2_pc, static_cast<int32_t>(mode4_width));
@@ -63,8 +81,8 @@ void mode4_affine_indices(const uint8_t* frame, int32_t row, uint8_t* indices) {
     for (int32_t i = 0; i < row_pixels; ++i) {
         const uint32_t u = static_cast<uint32_t>((xa >> 8) + i);
         const uint32_t l = static_cast<uint32_t>((ya >> 8) + row_start);
-        // Index 0 is the fill: palette entry 0.
-        indices[i] = (u < mode4_width && l < mode4_pixels) ? frame[l / mode4_width * mode4_width + u] : 0;
+        const uint32_t at = ((l * mode4_magic) >> quotient_shift) * mode4_width + u;
+        emit(i, (u < mode4_width && l < mode4_pixels) ? frame[at] : 0);
         xa = wrapping_add(xa, pa);
         ya = wrapping_add(ya, ys);
     }
@@ -88,7 +106,8 @@ void mode5_affine(const uint8_t* frame, int32_t row, uint16_t* dest) {
     for (int32_t i = 0; i < row_pixels; ++i) {
         const uint32_t u = static_cast<uint32_t>((xa >> 8) + i);
         const uint32_t l = static_cast<uint32_t>((ya >> 8) + row_start);
-        dest[i] = (u < mode5_width && l < mode5_pixels) ? read16(frame + l / mode5_width * (2 * mode5_width) + 2 * u) : 0;
+        const uint32_t at = ((l * mode5_magic) >> quotient_shift) * (2 * mode5_width) + 2 * u;
+        dest[i] = (u < mode5_width && l < mode5_pixels) ? read16(frame + at) : 0;
         xa = wrapping_add(xa, pa);
         ya = wrapping_add(ya, ys);
     }
@@ -98,49 +117,25 @@ bool affine_identity() {
     return bg2_ref_x == 0 && bg2_ref_y == 0 && bg2_pa == 0 && bg2_pb == 0 && bg2_pc == 0;
 }
 
-// The row of a bitmap mode, with the sprites when `with_sprites`.
-void compose_bitmap_row(bool with_sprites) {
-    // BG2 is the bitmap: shown whatever the game wrote into its enable bit.
-    io_write8(reg_dispcnt + 1, io_read8(reg_dispcnt + 1) | (dispcnt_bg2_on >> 8));
+bool mosaic_on() { return bg_mosaic_h != 0 || bg_mosaic_v != 0; }
 
-    const uint16_t dispcnt = io_read16(reg_dispcnt);
-    const int32_t row = current_line - 1;
-    const uint8_t* frame = gpu_memory + vram_offset + ((dispcnt & dispcnt_frame_select) ? second_frame_offset : 0);
-    uint16_t* dest = frame_buffer + row * screen_width;
-    const uint16_t* table = bg_palette();
-
-    alignas(16) uint16_t sel[row_pixels];
-    bool painted = false;
-    if (with_sprites && sprites_shown()) {
-        clear_selectors(sel);
-        painted = paint_sprite_row(row, sel);
-    }
-
-    switch (dispcnt & dispcnt_mode_mask) {
+// A row without sprites, each mode in its own function: on the 32-bit
+// build the loops keep every register (no aligned arrays in their frame).
+__attribute__((noinline)) void draw_row(uint32_t mode, const uint8_t* frame, int32_t row, uint16_t* dest) {
+    const uint16_t* palette = bg_palette();
+    switch (mode) {
     case 3:
         std::memcpy(dest, gpu_memory + vram_offset + row * 480, 480);
         break;
-    case 4: {
-        alignas(16) uint8_t computed[row_pixels];
-        const uint8_t* indices = computed;
-        if ((bg_mosaic_h != 0 || bg_mosaic_v != 0) && !painted) {
-            mode4_mosaic(frame, row, table, dest);
-            return;
-        }
-        if (bg_mosaic_h != 0 || bg_mosaic_v != 0) {
-            mode4_mosaic_indices(frame, row, computed);
+    case 4:
+        if (mosaic_on()) {
+            mode4_mosaic(frame, row, palette, dest);
         } else if (affine_identity()) {
-            indices = frame + row * static_cast<int32_t>(mode4_width);
+            write_indexed(palette, frame + row * static_cast<int32_t>(mode4_width), dest);
         } else {
-            mode4_affine_indices(frame, row, computed);
+            mode4_affine_walk(frame, row, [&](int32_t i, uint32_t index) { dest[i] = palette[index]; });
         }
-        if (painted) {
-            write_selected_over(table, sel, indices, dest);
-        } else {
-            write_indexed(table, indices, dest);
-        }
-        return;
-    }
+        break;
     case 5:
         if (affine_identity()) {
             mode5_plain(frame, row, dest);
@@ -152,7 +147,53 @@ void compose_bitmap_row(bool with_sprites) {
         // Modes 6 and 7: no background; the row keeps what it held.
         break;
     }
-    if (painted) write_selected(table, sel, dest);
+}
+
+// A row with the sprites painted into `sel`: mode 4 looks up each pixel once,
+// from the sprite or from the frame; the direct-colour modes draw their row
+// and the sprite pixels go over it.
+__attribute__((noinline)) void draw_row_with_sprites(uint32_t mode, const uint8_t* frame, int32_t row,
+                                                     const uint16_t* sel, uint16_t* dest) {
+    const uint16_t* table = bg_palette();
+    if (mode != 4) {
+        draw_row(mode, frame, row, dest);
+        write_selected(table, sel, dest);
+        return;
+    }
+    alignas(16) uint8_t computed[row_pixels];
+    const uint8_t* indices = computed;
+    if (mosaic_on()) {
+        mode4_mosaic_indices(frame, row, computed);
+    } else if (affine_identity()) {
+        indices = frame + row * static_cast<int32_t>(mode4_width);
+    } else {
+        mode4_affine_walk(frame, row, [&](int32_t i, uint32_t index) { computed[i] = static_cast<uint8_t>(index); });
+    }
+    write_selected_over(table, sel, indices, dest);
+}
+
+__attribute__((noinline)) bool paint_sprites_of_row(int32_t row, uint16_t* sel) {
+    clear_selectors(sel);
+    return paint_sprite_row(row, sel);
+}
+
+// The row of a bitmap mode, with the sprites when `with_sprites`.
+void compose_bitmap_row(bool with_sprites) {
+    // BG2 is the bitmap: shown whatever the game wrote into its enable bit.
+    io_write8(reg_dispcnt + 1, io_read8(reg_dispcnt + 1) | (dispcnt_bg2_on >> 8));
+
+    const uint16_t dispcnt = io_read16(reg_dispcnt);
+    const uint32_t mode = dispcnt & dispcnt_mode_mask;
+    const int32_t row = current_line - 1;
+    const uint8_t* frame = gpu_memory + vram_offset + ((dispcnt & dispcnt_frame_select) ? second_frame_offset : 0);
+    uint16_t* dest = frame_buffer + row * screen_width;
+
+    alignas(16) uint16_t sel[row_pixels];
+    if (with_sprites && sprites_shown() && paint_sprites_of_row(row, sel)) {
+        draw_row_with_sprites(mode, frame, row, sel, dest);
+    } else {
+        draw_row(mode, frame, row, dest);
+    }
 }
 
 } // namespace

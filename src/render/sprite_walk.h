@@ -28,20 +28,6 @@ constexpr uint32_t attr_hflip = 1u << 28;
 constexpr uint32_t attr_size_shift = 30;
 constexpr uint32_t tile_number_mask = 0x3FF;
 
-// Pixels [from, count) of a sprite row given as its 8-pixel words.
-template <class K, class Word>
-inline void paint_row(uint16_t* sel, int32_t count, uint16_t base, Word word_at) {
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) K::paint8(sel + i, word_at(i), base);
-    if (i < count) {
-        uint64_t word = word_at(i);
-        for (; i < count; ++i, word >>= 8) {
-            const uint32_t index = static_cast<uint32_t>(word & 0xFF);
-            if (index != 0) sel[i] = static_cast<uint16_t>(base + index);
-        }
-    }
-}
-
 template <class K>
 inline void paint_entry(const uint8_t* entry, const uint8_t* tiles, int32_t row, uint16_t* sel_row) {
     const uint32_t attrs = load_word32(entry);
@@ -55,23 +41,27 @@ inline void paint_entry(const uint8_t* entry, const uint8_t* tiles, int32_t row,
     const int32_t count = x + w <= 240 ? w : 240 - x;
     const bool flipped = (attrs & attr_hflip) != 0;
     uint16_t* sel = sel_row + x;
+    // Under flip column i shows pixel w - 1 - i: the 8 columns from i show
+    // the 8 pixels from w - 8 - i, mirrored.
+    auto first_pixel = [&](int32_t i) { return flipped ? w - 8 - i : i; };
+    int32_t i = 0;
     if (attrs & attr_256_colours) {
-        // One run of w bytes; under flip column i shows byte w - 1 - i.
+        // One run of w bytes.
         const uint8_t* src = first_tile + 8 * s;
-        if (flipped) {
-            paint_row<K>(sel, count, sel_obj, [&](int32_t i) { return mirror_word(load_word(src + w - 8 - i)); });
-        } else {
-            paint_row<K>(sel, count, sel_obj, [&](int32_t i) { return load_word(src + i); });
+        for (; i + 8 <= count; i += 8) K::paint8(sel + i, src + first_pixel(i), sel_obj, flipped);
+        for (; i < count; ++i) {
+            const uint32_t index = src[flipped ? w - 1 - i : i];
+            sel[i] = select_if(index != 0, sel_obj + index, sel[i]);
         }
     } else {
         // Two pixels a byte, low nibble first; the bank goes into the base.
         const uint8_t* src = first_tile + 4 * s;
         const uint16_t base = static_cast<uint16_t>(sel_obj + 16u * (attr2 >> 12));
-        if (flipped) {
-            paint_row<K>(sel, count, base,
-                         [&](int32_t i) { return unpack_nibbles_mirrored(load_word32(src + (w - 8 - i) / 2)); });
-        } else {
-            paint_row<K>(sel, count, base, [&](int32_t i) { return unpack_nibbles(load_word32(src + i / 2)); });
+        for (; i + 8 <= count; i += 8) K::paint8_nibbles(sel + i, src + first_pixel(i) / 2, base, flipped);
+        for (; i < count; ++i) {
+            const int32_t p = flipped ? w - 1 - i : i;
+            const uint32_t index = (src[p >> 1] >> ((p & 1) * 4)) & 0x0F;
+            sel[i] = select_if(index != 0, base + index, sel[i]);
         }
     }
 }

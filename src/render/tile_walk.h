@@ -54,7 +54,7 @@ inline void walk_256(const text_row& t, uint16_t base, bool whole, uint16_t* sel
     int32_t x = head;
     for (int32_t k = 0; k < tiles_per_row - 1; ++k, x += 8) {
         ++column;
-        if (K::any_uncovered8(sel + x)) K::resolve8(sel + x, load_word(tile_row(column)), base, whole);
+        if (K::any_uncovered8(sel + x)) K::resolve8(sel + x, tile_row(column), base, whole);
     }
     if (fine != 0) {
         ++column;
@@ -70,8 +70,8 @@ inline void walk_16(const text_row& t, uint16_t base, uint16_t* sel) {
         if (!K::any_uncovered8(sel)) continue;
         const uint16_t entry = map_entry(t.map_row, static_cast<uint32_t>(k));
         // The bank goes into the base: every pixel is written, index 0 too.
-        const uint32_t pixels = load_word32(t.tile_rows + 32 * (entry & tile_number_mask));
-        K::resolve8(sel, unpack_nibbles(pixels), static_cast<uint16_t>(base + (entry >> 12) * 16u), true);
+        K::resolve8_nibbles(sel, t.tile_rows + 32 * (entry & tile_number_mask),
+                            static_cast<uint16_t>(base + (entry >> 12) * 16u));
     }
 }
 
