@@ -3,7 +3,9 @@
 // state either renderer reads or writes is saved; the reference composes the
 // line and its results are kept; the state is put back and the compositor
 // composes the same line.  The two must leave the same frame_buffer and
-// aux_buffer rows, the same DISPCNT and the same renderer state.
+// aux_buffer rows, the same DISPCNT and the same renderer state, all but
+// effect_palette: the reference renderer's brightened palette, which the
+// compositor keeps in a table of its own and nothing else reads.
 //
 // compose_with_both stands in for gpu_render_line (through
 // gpu_line_renderer) in the differential fuzz target and the differential
@@ -101,7 +103,6 @@ PIXTREL_DIFF_NO_COVERAGE inline difference compare(const line_state& want, const
             want.order[k].layer != got.order[k].layer || want.order[k].priority != got.order[k].priority)
             return {"layer_table or layer_order", -1, 0, 0};
     }
-    if (want.effect != got.effect) return {"effect_palette", -1, 0, 0};
     return {nullptr, -1, 0, 0};
 }
 

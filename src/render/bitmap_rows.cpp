@@ -9,9 +9,9 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "render/affine_rows.h"
 #include "render/line_rows.h"
 #include "render/render.h"
-#include "render/wrapping.h"
 
 namespace {
 
@@ -49,42 +49,20 @@ void mode4_mosaic_indices(const uint8_t* frame, int32_t row, uint8_t* indices) {
     }
 }
 
-// Row number l / W of a linear position l inside the bitmap (l < W * H), as
-// a multiply and shift: (l * m) >> 23 with m = ceil(2^23 / W) is exact over
-// that range and stays within 32 bits, so no table is read.
-constexpr uint32_t quotient_shift = 23;
-constexpr uint32_t magic_of(uint32_t w) { return ((1u << quotient_shift) + w - 1) / w; }
-constexpr uint32_t mode4_magic = magic_of(mode4_width);
-constexpr uint32_t mode5_magic = magic_of(mode5_width);
+constexpr affine_bitmap mode4_bitmap = {mode4_width, mode4_pixels, 1};
+constexpr affine_bitmap mode5_bitmap = {mode5_width, mode5_pixels, 2};
 
-constexpr bool quotient_exact(uint32_t w, uint32_t pixels, uint32_t magic) {
-    for (uint32_t l = 0; l < pixels; ++l) {
-        if ((l * magic) >> quotient_shift != l / w) return false;
-    }
-    return true;
-}
-static_assert(quotient_exact(mode4_width, mode4_pixels, mode4_magic), "mode 4 rows by multiplication");
-static_assert(quotient_exact(mode5_width, mode5_pixels, mode5_magic), "mode 5 rows by multiplication");
-
-// The source of screen pixel (i, row) is column (XA >> 8) + i of linear row
-// position L = (YA >> 8) + row * W, with XA and YA stepped by one addition
-// each per pixel; positions outside the bitmap take the fill value.  The
-// byte of position L lies at (L / W) * W + column.  `emit(i, index)` gets
-// each pixel's palette index, 0 (the fill) outside.
+// A rotated or scaled mode 4 row (affine_rows.h): `emit(i, index)` gets each
+// pixel's palette index, 0 (the fill) outside the bitmap.  Every offset,
+// outside_bitmap too, lies inside the memory block, so the byte is read
+// either way and the fill chosen after.
 template <class Emit>
 inline void mode4_affine_walk(const uint8_t* frame, int32_t row, Emit emit) {
-    int32_t xa = bg2_ref_x;
-    int32_t ya = wrapping_mul(bg2_ref_y, static_cast<int32_t>(mode4_width));
-    const int32_t ys = wrapping_mul(bg2_pc, static_cast<int32_t>(mode4_width));
-    const int32_t pa = bg2_pa;
-    const int32_t row_start = row * static_cast<int32_t>(mode4_width);
+    alignas(16) uint16_t offsets[row_pixels];
+    affine_offsets(mode4_bitmap, row, offsets);
     for (int32_t i = 0; i < row_pixels; ++i) {
-        const uint32_t u = static_cast<uint32_t>((xa >> 8) + i);
-        const uint32_t l = static_cast<uint32_t>((ya >> 8) + row_start);
-        const uint32_t at = ((l * mode4_magic) >> quotient_shift) * mode4_width + u;
-        emit(i, (u < mode4_width && l < mode4_pixels) ? frame[at] : 0);
-        xa = wrapping_add(xa, pa);
-        ya = wrapping_add(ya, ys);
+        const uint32_t index = frame[offsets[i]];
+        emit(i, offsets[i] != outside_bitmap ? index : 0);
     }
 }
 
@@ -98,18 +76,11 @@ void mode5_plain(const uint8_t* frame, int32_t row, uint16_t* dest) {
 }
 
 void mode5_affine(const uint8_t* frame, int32_t row, uint16_t* dest) {
-    int32_t xa = bg2_ref_x;
-    int32_t ya = wrapping_mul(bg2_ref_y, static_cast<int32_t>(mode5_width));
-    const int32_t ys = wrapping_mul(bg2_pc, static_cast<int32_t>(mode5_width));
-    const int32_t pa = bg2_pa;
-    const int32_t row_start = row * static_cast<int32_t>(mode5_width);
+    alignas(16) uint16_t offsets[row_pixels];
+    affine_offsets(mode5_bitmap, row, offsets);
     for (int32_t i = 0; i < row_pixels; ++i) {
-        const uint32_t u = static_cast<uint32_t>((xa >> 8) + i);
-        const uint32_t l = static_cast<uint32_t>((ya >> 8) + row_start);
-        const uint32_t at = ((l * mode5_magic) >> quotient_shift) * (2 * mode5_width) + 2 * u;
-        dest[i] = (u < mode5_width && l < mode5_pixels) ? read16(frame + at) : 0;
-        xa = wrapping_add(xa, pa);
-        ya = wrapping_add(ya, ys);
+        const uint16_t colour = read16(frame + offsets[i]);
+        dest[i] = offsets[i] != outside_bitmap ? colour : 0;
     }
 }
 

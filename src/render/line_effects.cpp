@@ -1,6 +1,6 @@
 // Colour special effects.  Brightness works on the palette: a background
-// under a brightness effect is looked up in effect_palette, all 256 BG
-// entries converted once for the line.  Alpha blending works on whole rows:
+// under a brightness effect is looked up in the brightened BG palette, all
+// 256 entries converted when palette RAM or the effect changed.  Alpha blending works on whole rows:
 // two backgrounds that follow each other in the drawing order, in either
 // order, and the upper one, drawn into the aux_buffer row over what the frame
 // row showed, is combined with the frame row (it always takes EVA).
@@ -48,17 +48,9 @@ layer_effect effect_of(const line_effects& effects, int32_t layer, int32_t last)
     }
 }
 
-void rebuild_effect_palette(const line_effects& effects) {
+const uint16_t* colour_table_for(const line_effects& effects, bool brightness) {
     const int32_t evy = static_cast<int32_t>(io_read16(reg_bldy) & coefficient_mask);
-    const brightness_direction direction =
-        effects.kind == effect_brighten ? brightness_direction::increase : brightness_direction::decrease;
-    if (cpu_features.sse2) {
-        brighten_palette_sse2(bg_palette(), effect_palette.data(), 256, evy, direction);
-    } else if (cpu_features.mmx) {
-        brighten_palette_mmx(bg_palette(), effect_palette.data(), 256, evy, direction);
-    } else {
-        brighten_palette_scalar(bg_palette(), effect_palette.data(), 256, evy, direction);
-    }
+    return line_colour_table(brightness, evy, effects.kind == effect_brighten);
 }
 
 void blend_rows(const uint16_t* top, uint16_t* below, int32_t eva, int32_t evb) {

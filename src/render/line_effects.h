@@ -22,8 +22,9 @@ struct layer_effect {
 line_effects read_line_effects();
 // The effect of background `layer` drawn after background `last` (-1: none).
 layer_effect effect_of(const line_effects& effects, int32_t layer, int32_t last);
-// Rebuilds effect_palette for the line's brightness effect.
-void rebuild_effect_palette(const line_effects& effects);
+// The line's colour table (line_colour_table) for its effects: with the
+// brightened BG palette when `brightness`.
+const uint16_t* colour_table_for(const line_effects& effects, bool brightness);
 // Blends the aux_buffer row (weighted by eva) with the frame_buffer row
 // (weighted by evb) into the frame_buffer row.
 void blend_rows(const uint16_t* top, uint16_t* below, int32_t eva, int32_t evb);

@@ -3,7 +3,7 @@
 // sel_uncovered while no layer has claimed it yet.  The colour table is the
 // BG palette (entries 0-255) followed by the OBJ palette (256-511), which is
 // how palette RAM lies in the memory block, and, on a line with a brightness
-// effect, the rebuilt effect_palette (512-767).
+// effect, the brightened BG palette (512-767).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,9 @@ void resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* se
 void resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
 void resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
 
+// Every pixel of the row looked up in `palette` (16 colours: the bank of
+// 16 from the map entry), for a background written whole with nothing over it.
+void draw_text_row_whole(const text_row& t, const uint16_t* palette, uint16_t* dest);
 // The palette index of each of the row's 240 pixels.
 void fetch_text_row(const text_row& t, uint8_t* indices);
 
@@ -52,9 +55,11 @@ void write_selected_over(const uint16_t* table, const uint16_t* sel, const uint8
 // dest[i] = palette[indices[i]].
 void write_indexed(const uint16_t* palette, const uint8_t* indices, uint16_t* dest);
 
-// The colour table of the line: palette RAM itself, or with the effect
-// palette appended (copied into a table of the compositor's own).
-const uint16_t* line_colour_table(bool with_effect_palette);
+// The colour table of the line: palette RAM itself, or, under a brightness
+// effect, palette RAM and the brightened BG palette in a table of the
+// compositor's own, rebuilt only when palette RAM, EVY or the direction
+// changed since it was last built.
+const uint16_t* line_colour_table(bool brightness, int32_t evy, bool increase);
 
 // Sprites.  True when DISPCNT and the user's switch show them.
 bool sprites_shown();

@@ -5,6 +5,7 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "render/effect_kernels.h"
 #include "render/line_rows.h"
 
 namespace {
@@ -13,6 +14,9 @@ namespace {
 // masked to 10 bits (sel_uncovered among them) is always a valid index.
 constexpr uint32_t table_mask = 0x3FF;
 alignas(16) std::array<uint16_t, 1024> effect_line_table;
+bool effect_table_valid = false;
+int32_t effect_table_evy = 0;
+bool effect_table_increase = false;
 
 // Four selectors a word: a lane equal to sel_uncovered is a zero lane of ~w.
 constexpr uint64_t lane_ones = 0x0001000100010001ull;
@@ -36,9 +40,11 @@ bool row_has_uncovered(const uint16_t* sel) {
 void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest) {
     for (int32_t i = 0; i < row_pixels; ++i) {
         // A select, not a branch: covered and uncovered pixels alternate
-        // freely where sprites lie over an empty row.
+        // freely where sprites lie over an empty row, and a plain select
+        // becomes a branch around the store here.
         const uint16_t colour = table[sel[i] & table_mask];
-        dest[i] = sel[i] == sel_uncovered ? dest[i] : colour;
+        const uint16_t covered = static_cast<uint16_t>(0u - static_cast<uint32_t>(sel[i] != sel_uncovered));
+        dest[i] = static_cast<uint16_t>(dest[i] ^ ((dest[i] ^ colour) & covered));
     }
 }
 
@@ -58,9 +64,25 @@ void write_indexed(const uint16_t* palette, const uint8_t* indices, uint16_t* de
     for (int32_t i = 0; i < row_pixels; ++i) dest[i] = palette[indices[i]];
 }
 
-const uint16_t* line_colour_table(bool with_effect_palette) {
-    if (!with_effect_palette) return bg_palette();
-    std::memcpy(effect_line_table.data(), bg_palette(), 512 * sizeof(uint16_t));
-    std::memcpy(effect_line_table.data() + sel_effect, effect_palette.data(), 256 * sizeof(uint16_t));
+const uint16_t* line_colour_table(bool brightness, int32_t evy, bool increase) {
+    if (!brightness) return bg_palette();
+    // The cached table holds palette RAM as it was when the table was built.
+    const bool same = effect_table_valid && effect_table_evy == evy && effect_table_increase == increase &&
+                      std::memcmp(effect_line_table.data(), bg_palette(), 512 * sizeof(uint16_t)) == 0;
+    if (!same) {
+        std::memcpy(effect_line_table.data(), bg_palette(), 512 * sizeof(uint16_t));
+        const brightness_direction direction = increase ? brightness_direction::increase : brightness_direction::decrease;
+        uint16_t* target = effect_line_table.data() + sel_effect;
+        if (cpu_features.sse2) {
+            brighten_palette_sse2(bg_palette(), target, 256, evy, direction);
+        } else if (cpu_features.mmx) {
+            brighten_palette_mmx(bg_palette(), target, 256, evy, direction);
+        } else {
+            brighten_palette_scalar(bg_palette(), target, 256, evy, direction);
+        }
+        effect_table_valid = true;
+        effect_table_evy = evy;
+        effect_table_increase = increase;
+    }
     return effect_line_table.data();
 }

@@ -51,6 +51,11 @@ void resolve_group(const layer_plan* plans, int32_t count, bool with_sprites, co
     clear_selectors(sel);
     const bool painted = with_sprites && paint_sprite_row(row, sel);
     if (count == 0 && !painted) return;
+    if (!painted && writes_whole(plans[count - 1].how)) {
+        // The front background alone shows: looked up straight from its tiles.
+        draw_text_row_whole(plans[count - 1].row, table + plans[count - 1].base, frame);
+        return;
+    }
     bool covered = false;
     for (int32_t k = count - 1; k >= 0 && !covered; --k) {
         if ((painted || k != count - 1) && !row_has_uncovered(sel)) {
@@ -140,8 +145,7 @@ void compose_tiled_line(uint16_t dispcnt) {
         last = layer & 3;
         ++count;
     }
-    if (brightness) rebuild_effect_palette(effects);
-    compose(plans, blended, count, sprites_shown(), line_colour_table(brightness), effects, row);
+    compose(plans, blended, count, sprites_shown(), colour_table_for(effects, brightness), effects, row);
     last_drawn_layer = last;
     layers_drawn = 0;
 }
@@ -150,10 +154,9 @@ void gpu_draw_text_bg(int32_t layer) {
     layer &= 3;
     const line_effects effects = read_line_effects();
     const layer_effect effect = effect_of(effects, layer, last_drawn_layer);
-    const bool brightness = effect.base == sel_effect;
-    if (brightness) rebuild_effect_palette(effects);
     const layer_plan plan = plan_layer(layer, current_line - 1, effect, (layers_drawn & 3) == 0);
-    compose(&plan, &effect.alpha, 1, false, line_colour_table(brightness), effects, current_line - 1);
+    compose(&plan, &effect.alpha, 1, false, colour_table_for(effects, effect.base == sel_effect), effects,
+            current_line - 1);
     last_drawn_layer = layer;
     layers_drawn += 1;
 }
