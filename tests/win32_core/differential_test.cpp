@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core_state.h"
+#include "plugin/tables.h"
 #include "render/differential_proofs.h"
 
 namespace {
@@ -25,6 +26,8 @@ void reset_without_host() {
 using differential_paths = core_state;
 
 TEST_F(differential_paths, both_renderers_agree_on_the_sse2_mmx_and_scalar_paths) {
+    // The tables gpu_init fills, which the reference renderer reads.
+    fill_lookup_tables();
     const std::vector<cpu_feature_flags> paths = {{1, 1}, {1, 0}, {0, 0}};
     const differential::summary s = differential::run(20261225, 1500, paths, reset_without_host);
     EXPECT_EQ(s.failure, "");
