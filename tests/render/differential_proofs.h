@@ -22,6 +22,7 @@
 
 #include "plugin/state.h"
 #include "../../fuzz/line_comparison.h"
+#include "../../scenes/scene_kit.h"
 #include "ui/settings.h"
 
 namespace differential {
@@ -31,15 +32,8 @@ constexpr uint32_t io_base = 0x1D000;
 using pixtrel_diff::dispcnt_high;
 constexpr int32_t area_pixels = 240 * 160 * 2; // frame_buffer, then aux_buffer
 
-struct rng {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
+// The scene kit's fixed sequence, with a percentage draw.
+struct rng : scene_kit::scene_rng {
     bool chance(uint32_t percent) { return below(100) < percent; }
 };
 
@@ -182,7 +176,7 @@ struct summary {
 // at random per state).  `reset` stands for gpu_reset.
 inline summary run(uint32_t seed, int states, const std::vector<cpu_feature_flags>& paths, void (*reset)()) {
     summary result;
-    rng r{seed};
+    rng r{{seed}};
     std::vector<uint8_t> memory_before(memory_size);
     std::vector<uint16_t> area_before(area_pixels);
     for (int state = 0; state < states; ++state) {
