@@ -24,7 +24,29 @@ constexpr uint64_t lane_highs = 0x8000800080008000ull;
 
 } // namespace
 
-void clear_selectors(uint16_t* sel) { std::memset(sel, 0xFF, row_pixels * sizeof *sel); }
+void clear_selectors(uint16_t* sel) {
+    // Word stores rather than memset: the 32-bit build's memset is the C
+    // runtime's, a call and a byte loop on some systems.
+    const uint64_t all_uncovered = ~0ull;
+    for (int32_t i = 0; i < row_pixels; i += 4) std::memcpy(sel + i, &all_uncovered, sizeof all_uncovered);
+}
+
+namespace {
+
+// The same for palette RAM against the table's copy of it: a word loop, not
+// the C runtime's memcmp.
+bool palettes_equal(const uint16_t* a, const uint16_t* b) {
+    uint64_t differ = 0;
+    for (int32_t i = 0; i < 512; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
+} // namespace
 
 bool row_has_uncovered(const uint16_t* sel) {
     uint64_t found = 0;
@@ -68,7 +90,7 @@ const uint16_t* line_colour_table(bool brightness, int32_t evy, bool increase) {
     if (!brightness) return bg_palette();
     // The cached table holds palette RAM as it was when the table was built.
     const bool same = effect_table_valid && effect_table_evy == evy && effect_table_increase == increase &&
-                      std::memcmp(effect_line_table.data(), bg_palette(), 512 * sizeof(uint16_t)) == 0;
+                      palettes_equal(effect_line_table.data(), bg_palette());
     if (!same) {
         std::memcpy(effect_line_table.data(), bg_palette(), 512 * sizeof(uint16_t));
         const brightness_direction direction = increase ? brightness_direction::increase : brightness_direction::decrease;
