@@ -143,9 +143,15 @@ __attribute__((noinline)) void draw_row_with_sprites(uint32_t mode, const uint8_
     write_selected_over(table, sel, indices, dest);
 }
 
-__attribute__((noinline)) bool paint_sprites_of_row(int32_t row, uint16_t* sel) {
+// Paints the row's sprites and draws the row under them; false, with
+// nothing drawn, when no sprite crosses the row.
+__attribute__((noinline)) bool draw_row_under_sprites(uint32_t mode, const uint8_t* frame, int32_t row,
+                                                      uint16_t* dest) {
+    alignas(16) uint16_t sel[row_pixels];
     clear_selectors(sel);
-    return paint_sprite_row(row, sel);
+    if (!paint_sprite_row(row, sel)) return false;
+    draw_row_with_sprites(mode, frame, row, sel, dest);
+    return true;
 }
 
 // The row of a bitmap mode, with the sprites when `with_sprites`.
@@ -158,13 +164,8 @@ void compose_bitmap_row(bool with_sprites) {
     const int32_t row = current_line - 1;
     const uint8_t* frame = gpu_memory + vram_offset + ((dispcnt & dispcnt_frame_select) ? second_frame_offset : 0);
     uint16_t* dest = frame_buffer + row * screen_width;
-
-    alignas(16) uint16_t sel[row_pixels];
-    if (with_sprites && sprites_shown() && paint_sprites_of_row(row, sel)) {
-        draw_row_with_sprites(mode, frame, row, sel, dest);
-    } else {
-        draw_row(mode, frame, row, dest);
-    }
+    if (with_sprites && sprites_shown() && draw_row_under_sprites(mode, frame, row, dest)) return;
+    draw_row(mode, frame, row, dest);
 }
 
 } // namespace

@@ -47,12 +47,16 @@ bool writes_whole(write_case how) { return how == write_case::opaque || how == w
 // the frame row.
 void resolve_group(const layer_plan* plans, int32_t count, bool with_sprites, const uint16_t* table, int32_t row,
                    uint16_t* frame) {
+    if (!with_sprites && count != 0 && writes_whole(plans[count - 1].how)) {
+        // The front background alone shows: looked up straight from its tiles.
+        draw_text_row_whole(plans[count - 1].row, table + plans[count - 1].base, frame);
+        return;
+    }
     alignas(16) uint16_t sel[row_pixels];
     clear_selectors(sel);
     const bool painted = with_sprites && paint_sprite_row(row, sel);
     if (count == 0 && !painted) return;
     if (!painted && writes_whole(plans[count - 1].how)) {
-        // The front background alone shows: looked up straight from its tiles.
         draw_text_row_whole(plans[count - 1].row, table + plans[count - 1].base, frame);
         return;
     }
