@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
-#include "scenes.h"
+#include "../scenes/scene_kit.h"
 
 namespace pixtrel_bench {
+
+using scene_kit::scene_info;
+using scene_kit::scenes;
 
 enum class bench_window {
     none,    // the host names no window: the blit has nowhere to go

@@ -9,6 +9,7 @@
 #include "plugin/state.h"
 #include "present/present.h"
 #include "render/render.h"
+#include "render_reference/reference.h"
 #include "ui/settings.h"
 
 namespace pixtrel_bench {
@@ -48,8 +49,8 @@ void frame_through_exports(benchmark::State& state, const scene_info* scene) {
     count_frames(state, 1);
 }
 
-// The 160 visible lines through gpu_render_line alone.
-void render_lines(benchmark::State& state, const scene_info* scene) {
+// The 160 visible lines through one renderer's line function alone.
+void render_lines_with(benchmark::State& state, const scene_info* scene, void (*render_line)()) {
     plugin_session session(bench_window::none);
     if (!start_scene(state, session, *scene)) return;
     uint8_t* memory = session.memory();
@@ -58,11 +59,21 @@ void render_lines(benchmark::State& state, const scene_info* scene) {
         if (scene->step != nullptr) scene->step(memory, frame++);
         for (int32_t row = 0; row < frame_height; ++row) {
             current_line = row + 1;
-            gpu_render_line();
+            render_line();
         }
         current_line = 0;
     }
     count_frames(state, 1);
+}
+
+void render_lines(benchmark::State& state, const scene_info* scene) {
+    render_lines_with(state, scene, gpu_render_line);
+}
+
+// The same lines through the reference renderer: today's straightforward
+// renderer, measured in the same run.
+void render_lines_reference(benchmark::State& state, const scene_info* scene) {
+    render_lines_with(state, scene, reference::gpu_render_line);
 }
 
 // gpu_present_frame with the colour conversion on: every call presents.
@@ -113,6 +124,11 @@ void register_frame_benchmarks() {
     }
     for (const scene_info& scene : scenes) {
         benchmark::RegisterBenchmark((std::string("render/") + scene.name).c_str(), render_lines, &scene)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const scene_info& scene : scenes) {
+        benchmark::RegisterBenchmark((std::string("render_reference/") + scene.name).c_str(), render_lines_reference,
+                                     &scene)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("present/convert_on", present_converted, bench_window::none)

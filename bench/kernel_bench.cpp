@@ -8,7 +8,7 @@
 #include "benchmarks.h"
 #include "present/convert.h"
 #include "render/effect_kernels.h"
-#include "scenes.h"
+#include "../scenes/scene_kit.h"
 
 namespace pixtrel_bench {
 namespace {
@@ -22,7 +22,7 @@ alignas(16) uint16_t palette_source[256];
 alignas(16) uint16_t palette_target[256];
 
 void fill(uint16_t* pixels, int32_t count, uint32_t seed) {
-    scene_rng rng{seed};
+    scene_kit::scene_rng rng{seed};
     for (int32_t i = 0; i < count; ++i) pixels[i] = static_cast<uint16_t>(rng.next());
 }
 

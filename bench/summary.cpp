@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 namespace pixtrel_bench {
 namespace {
@@ -26,30 +27,49 @@ struct reference_target {
     double max_ratio; // 0: no target, only reported
 };
 
+constexpr const char* memcpy_frame = "reference/memcpy_layer_frame";
+constexpr const char* floor_frame = "reference/lookup_floor";
+
 constexpr reference_target reference_targets[] = {
-    {"frame/loaded_tiled", "reference/memcpy_layer_frame", 4, 6},
-    {"frame/brightness_fade", "reference/memcpy_layer_frame", 4, 0},
-    {"frame/tiled_16", "reference/memcpy_layer_frame", 4, 4},
-    {"frame/mode3", "reference/memcpy_layer_frame", 1, 2},
-    {"frame/mode4_affine", "reference/memcpy_layer_frame", 1, 0},
-    {"frame/mode4_mosaic", "reference/memcpy_layer_frame", 1, 0},
-    {"frame/mode5_affine", "reference/memcpy_layer_frame", 1, 0},
-    {"render/loaded_tiled", "reference/memcpy_layer_frame", 4, 0},
-    {"render/brightness_fade", "reference/memcpy_layer_frame", 4, 0},
-    {"render/tiled_16", "reference/memcpy_layer_frame", 4, 0},
-    {"render/mode3", "reference/memcpy_layer_frame", 1, 0},
-    {"render/mode4_affine", "reference/memcpy_layer_frame", 1, 0},
-    {"render/mode4_mosaic", "reference/memcpy_layer_frame", 1, 0},
-    {"render/mode5_affine", "reference/memcpy_layer_frame", 1, 0},
-    {"present/convert_on", "reference/memcpy_layer_frame", 1, 0},
-    {"present/convert_on_surface", "reference/memcpy_layer_frame", 1, 0},
-    {"kernel/convert_frame/sse2", "reference/memcpy_layer_frame", 1, 2},
-    {"kernel/convert_frame/mmx", "reference/memcpy_layer_frame", 1, 0},
-    {"kernel/convert_frame/scalar", "reference/memcpy_layer_frame", 1, 0},
+    {"frame/loaded_tiled", memcpy_frame, 4, 0},
+    {"frame/brightness_fade", memcpy_frame, 4, 0},
+    {"frame/tiled_16", memcpy_frame, 4, 0},
+    {"frame/mode3", memcpy_frame, 1, 2},
+    {"frame/mode4_affine", memcpy_frame, 1, 0},
+    {"frame/mode4_mosaic", memcpy_frame, 1, 0},
+    {"frame/mode5_affine", memcpy_frame, 1, 0},
+    {"render/loaded_tiled", memcpy_frame, 4, 0},
+    {"render/brightness_fade", memcpy_frame, 4, 0},
+    {"render/tiled_16", memcpy_frame, 4, 0},
+    {"render/mode3", memcpy_frame, 1, 0},
+    {"render/mode4_affine", memcpy_frame, 1, 0},
+    {"render/mode4_mosaic", memcpy_frame, 1, 0},
+    {"render/mode5_affine", memcpy_frame, 1, 0},
+    {"present/convert_on", memcpy_frame, 1, 0},
+    {"present/convert_on_surface", memcpy_frame, 1, 0},
+    {"kernel/convert_frame/sse2", memcpy_frame, 1, 2},
+    {"kernel/convert_frame/mmx", memcpy_frame, 1, 0},
+    {"kernel/convert_frame/scalar", memcpy_frame, 1, 0},
     {"kernel/blend_row/sse2", "reference/memcpy_row", 1, 0},
     {"kernel/blend_row/mmx", "reference/memcpy_row", 1, 0},
     {"kernel/blend_row/scalar", "reference/memcpy_row", 1, 0},
 };
+
+// Every scene against the lookup floor measured in the same run.
+constexpr reference_target floor_targets[] = {
+    {"frame/loaded_tiled", floor_frame, 1, 3},
+    {"frame/brightness_fade", floor_frame, 1, 2},
+    {"frame/tiled_16", floor_frame, 1, 1.5},
+    {"frame/mode3", floor_frame, 1, 0},
+    {"frame/mode4_affine", floor_frame, 1, 1.5},
+    {"frame/mode4_mosaic", floor_frame, 1, 0},
+    {"frame/mode5_affine", floor_frame, 1, 0},
+};
+
+// The compositor's 160 lines against the reference renderer's, scene by
+// scene: none may be slower.
+constexpr const char* scene_names[] = {"loaded_tiled", "brightness_fade", "tiled_16",    "mode3",
+                                       "mode4_affine", "mode4_mosaic",    "mode5_affine"};
 
 // A vector kernel against its scalar form.
 struct speedup_target {
@@ -74,7 +94,7 @@ struct time_target {
 };
 
 constexpr time_target time_targets[] = {
-    {"frame/skipped_frameskip5", 2000},
+    {"frame/skipped_frameskip5", 1000},
 };
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -87,6 +107,27 @@ void print(std::ostream& out, const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     out << text;
+}
+
+// Each benchmark of `targets` against its reference.
+template <std::size_t n>
+void print_against(std::ostream& out, const summary_reporter& times, const char* heading,
+                   const reference_target (&targets)[n]) {
+    print(out, "%-30s %12s %10s %12s %8s %8s  %s\n", "benchmark", "time/iter", "per s", heading, "ratio", "target", "");
+    for (const reference_target& t : targets) {
+        const double ns = times.nanoseconds(t.benchmark);
+        const double ref = times.nanoseconds(t.reference);
+        if (ns < 0) continue;
+        if (ref <= 0) {
+            print(out, "%-30s %9.2f us %10.0f %12s\n", t.benchmark, ns / 1e3, 1e9 / ns, "(not run)");
+            continue;
+        }
+        const double ratio = ns / (ref * t.layers);
+        char target[16] = "";
+        if (t.max_ratio > 0) std::snprintf(target, sizeof target, "<= %.3gx", t.max_ratio);
+        print(out, "%-30s %9.2f us %10.0f %6.0fx%.2fus %7.2fx %8s  %s\n", t.benchmark, ns / 1e3, 1e9 / ns, t.layers,
+              ref / 1e3, ratio, target, t.max_ratio > 0 ? verdict(ratio <= t.max_ratio) : "");
+    }
 }
 
 } // namespace
@@ -119,23 +160,18 @@ void summary_reporter::Finalize() {
     std::ostream& out = GetOutputStream();
 
     print(out, "\nSummary (CPU time per iteration; the median when repeated)\n\n");
-    print(out, "%-30s %12s %10s %12s %8s %8s  %s\n", "benchmark", "time/iter", "per s", "memcpy ref",
-                 "ratio", "target", "");
-    for (const reference_target& t : reference_targets) {
-        const double ns = nanoseconds(t.benchmark);
-        const double ref = nanoseconds(t.reference);
-        if (ns < 0) continue;
-        if (ref <= 0) {
-            print(out, "%-30s %9.2f us %10.0f %12s\n", t.benchmark, ns / 1e3, 1e9 / ns, "(not run)");
-            continue;
-        }
-        const double ratio = ns / (ref * t.layers);
-        char target[16] = "";
-        if (t.max_ratio > 0) std::snprintf(target, sizeof target, "<= %.0fx", t.max_ratio);
-        print(out, "%-30s %9.2f us %10.0f %6.0fx%.2fus %7.2fx %8s  %s\n", t.benchmark, ns / 1e3, 1e9 / ns,
-                     t.layers, ref / 1e3, ratio, target, t.max_ratio > 0 ? verdict(ratio <= t.max_ratio) : "");
-    }
+    print_against(out, *this, "memcpy ref", reference_targets);
+    print(out, "\n");
+    print_against(out, *this, "floor ref", floor_targets);
 
+    print(out, "\n%-30s %12s %12s %8s %8s\n", "compositor", "time/iter", "reference", "ratio", "target");
+    for (const char* scene : scene_names) {
+        const double fast = nanoseconds(std::string("render/") + scene);
+        const double plain = nanoseconds(std::string("render_reference/") + scene);
+        if (fast <= 0 || plain <= 0) continue;
+        print(out, "%-30s %9.2f us %9.2f us %7.2fx %8s  %s\n", (std::string("render/") + scene).c_str(), fast / 1e3,
+              plain / 1e3, fast / plain, "<= 1x", verdict(fast <= plain));
+    }
     print(out, "\n%-30s %12s %12s %8s %8s\n", "vector kernel", "time/iter", "scalar", "speedup", "target");
     for (const speedup_target& t : speedup_targets) {
         const double fast = nanoseconds(t.fast);

@@ -242,12 +242,15 @@ struct run_options {
     // put into cpu_features as gpu_init would have read it.  Otherwise
     // every program runs from gpu_init to gpu_close.
     bool stay_started = false;
+    // Lines a program may run, at most max_lines.
+    int32_t line_budget = max_lines;
 };
 
 struct frame_runner {
     char failure[512] = {};
     bool failed = false;
     int32_t lines_run = 0;
+    int32_t line_budget = max_lines;
     bool half_done = false;             // gpu_hblank of the current line has run
     pixtrel_surface* current_window = nullptr;
     pixtrel_host_irq_fn current_irq = nullptr;
@@ -722,10 +725,13 @@ struct frame_runner {
         guard_memory(false);
         if (length > memory_size - offset) length = memory_size - offset;
         rng32 r = seeded(seed);
+        // About one byte in zero_one_in is 0: the low 16 bits of each word
+        // scaled to 0 .. zero_one_in - 1 (a multiply, not a division, since
+        // the fills are large).
         for (uint32_t i = 0; i < length; ++i) {
             const uint32_t v = r.next();
             uint8_t b = static_cast<uint8_t>(v >> 8);
-            if (zero_one_in != 0 && v % zero_one_in == 0) b = 0;
+            if (zero_one_in != 0 && (((v & 0xFFFF) * zero_one_in) >> 16) == 0) b = 0;
             memory()[offset + i] = b;
         }
         std::memcpy(shadow_memory + offset, memory() + offset, length);
@@ -820,7 +826,7 @@ struct frame_runner {
         if (host_window != window_before || host_irq != irq_before) fail("gpu_set(0x%X) changed the host's handles", code);
     }
 
-    bool lines_left() const { return lines_run < max_lines; }
+    bool lines_left() const { return lines_run < line_budget; }
 
     void operation(reader& in) {
         const uint8_t op = in.u8() % op_count;
@@ -934,6 +940,7 @@ struct frame_runner {
         static bool started = false;
         reader in{data, size};
         guard = how.page_guard;
+        line_budget = how.line_budget < max_lines ? how.line_budget : max_lines;
         const uint8_t cpu = in.u8();
         const uint8_t clock = in.u8();
         const uint8_t window = in.u8();

@@ -4,20 +4,25 @@
 # earlier runs (build/fuzz/corpus/<target>).  Fails on the first finding,
 # whose input is left in build/fuzz/findings/.
 #
-#   sh fuzz/run.sh <seconds> [target ...]      targets: frame dialog
+#   sh fuzz/run.sh <seconds> [target ...]      targets: frame dialog differential
+#
+# The differential target reads frame programs and starts from the frame
+# target's seeds.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${1:-300}"
 shift || true
-targets="${*:-frame dialog}"
+targets="${*:-frame dialog differential}"
 mkdir -p "$build/findings"
 for target in $targets; do
   binary="$build/fuzz_$target"
   [ -x "$binary" ] || { echo "fuzz: $binary is missing; build the fuzz preset first." >&2; exit 1; }
+  seeds=$target
+  [ "$target" = differential ] && seeds=frame
   mkdir -p "$build/corpus/$target"
   echo "== fuzz_$target for $seconds s"
-  "$binary" "$build/corpus/$target" "$root/fuzz/corpus/$target" \
+  "$binary" "$build/corpus/$target" "$root/fuzz/corpus/$seeds" \
     -max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$target-" 2>"$build/fuzz_$target.log" || {
       tail -n 60 "$build/fuzz_$target.log" >&2

@@ -1,13 +1,14 @@
-// The seed programs: scenes like those of the tests and benchmarks (tiled
-// backgrounds with blending and brightness, the bitmap modes with affine
-// steps and mosaic, sprites at the edges), written as frame programs, and a
-// few dialog sessions.  make_seeds writes them as the fuzzers' seed corpora;
+// The seed programs: the scene kit's scenes (scenes/scene_kit.h) and
+// variations of them (blending, brightness past 16, the bitmap modes with
+// affine steps and mosaic, sprites at the edges, raster effects, resets),
+// written as frame programs, and a few dialog sessions.  make_seeds writes them as the fuzzers' seed corpora;
 // the containment test runs them too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "../scenes/scene_kit.h"
 #include "frame_program.h"
 
 namespace pixtrel_fuzz {
@@ -29,54 +30,51 @@ enum : uint32_t {
 constexpr uint8_t clock_paced = 0 | (3 << 2);
 constexpr uint8_t window_320x181 = 1 | (1 << 3);
 
-inline void tiled_backgrounds(program_writer& w, uint32_t seed, bool colours_256) {
-    static constexpr uint16_t hofs[4] = {3, 77, 131, 201};
-    static constexpr uint16_t vofs[4] = {5, 19, 37, 99};
-    w.palette(false, seed);
-    w.random(0x0000, 0xE000, seed + 1, colours_256 ? 4 : 16);
-    for (uint32_t n = 0; n < 4; ++n) {
-        const uint32_t char_block = colours_256 ? n % 2 : n;
-        w.map(28 + n, colours_256 ? 511 : 255, seed + 2 + n, true);
-        w.reg16(r_bg0cnt + 2 * n,
-                static_cast<uint16_t>(n | (char_block << 2) | (colours_256 ? 1u << 7 : 0u) | ((28 + n) << 8)));
-        w.reg16(r_bg0hofs + 4 * n, hofs[n]);
-        w.reg16(r_bg0vofs + 4 * n, vofs[n]);
+// The scene kit's recipes as program operations: the data operations become
+// the program's own generators (the pictures differ, their make-up does not).
+struct program_sink {
+    program_writer& w;
+    void reg16(uint32_t reg, uint16_t value) { w.reg16(reg, value); }
+    void reg32(uint32_t reg, uint32_t value) { w.reg32(reg, value); }
+    void palette(bool obj, uint32_t seed) { w.palette(obj, seed); }
+    void tile_bytes(uint32_t offset, uint32_t length, uint32_t seed, uint32_t zero_one_in) {
+        w.random(offset, length, seed, static_cast<uint8_t>(zero_one_in));
     }
+    void colours(uint32_t offset, uint32_t count, uint32_t seed) { w.random(offset, 2 * count, seed, 0); }
+    void map(uint32_t block, uint32_t tile_limit, uint32_t seed) { w.map(block, tile_limit - 1, seed, true); }
+    void sprites(uint32_t seed) { w.sprites(0, 128, seed, false); }
+};
+
+// A kit recipe, or one of its pieces, into the program.
+template <class Recipe>
+void write_recipe(program_writer& w, Recipe recipe) {
+    program_sink s{w};
+    recipe(s);
+}
+
+inline void tiled_backgrounds(program_writer& w, uint32_t seed, bool colours_256) {
+    write_recipe(w, [&](program_sink& s) { scene_kit::tiled_backgrounds(s, seed, colours_256); });
 }
 
 inline void sprites_on_screen(program_writer& w, uint32_t seed) {
-    w.palette(true, seed);
-    w.random(0x10000, 0x8000, seed + 1, 4);
-    w.sprites(0, 128, seed + 2, false);
+    write_recipe(w, [&](program_sink& s) { scene_kit::sprites_on_screen(s, seed); });
 }
 
 inline void rotate_and_scale(program_writer& w) {
-    w.reg16(r_bg2pa, static_cast<uint16_t>(-64));
-    w.reg16(r_bg2pb, static_cast<uint16_t>(-40));
-    w.reg16(r_bg2pc, 40);
-    w.reg16(r_bg2pd, static_cast<uint16_t>(-64));
-    w.reg32(r_bg2x, 20u << 8);
-    w.reg32(r_bg2y, 10u << 8);
+    write_recipe(w, [](program_sink& s) { scene_kit::rotate_and_scale(s); });
 }
 
 inline constexpr seed_program frame_seeds[] = {
     {"loaded_tiled",
      [](program_writer& w) {
          w.header(true, clock_paced, window_320x181, pack_settings(0, true, true, false, 1));
-         tiled_backgrounds(w, 0x1234567, true);
-         sprites_on_screen(w, 0x7654321);
-         w.reg16(r_bldcnt, (1u << 1) | (1u << 6) | (1u << (8 + 2)));
-         w.reg16(r_bldalpha, 10 | (6 << 8));
-         w.reg16(r_dispcnt, 0x1F00);
+         write_recipe(w, scene_kit::loaded_tiled<program_sink>);
          w.finish();
      }},
     {"brightness_fade",
      [](program_writer& w) {
          w.header(false, clock_paced, window_320x181, pack_settings(0, false, true, false, 1));
-         tiled_backgrounds(w, 0x2345678, true);
-         w.reg16(r_bldcnt, 0x0F | (3u << 6));
-         w.reg16(r_bldy, 8);
-         w.reg16(r_dispcnt, 0x0F00);
+         write_recipe(w, scene_kit::brightness_fade<program_sink>);
          w.finish();
          w.reg16(r_bldcnt, 0x05 | (2u << 6));
          w.reg16(r_bldy, 23); // past 16
@@ -85,10 +83,9 @@ inline constexpr seed_program frame_seeds[] = {
     {"tiled_16_blended",
      [](program_writer& w) {
          w.header(true, clock_paced, window_320x181, pack_settings(0, false, true, true, 2));
-         tiled_backgrounds(w, 0x3456789, false);
+         write_recipe(w, scene_kit::tiled_16<program_sink>);
          w.reg16(r_bldcnt, 0x01 | (1u << 6) | (0x02 << 8));
          w.reg16(r_bldalpha, 31 | (31 << 8));
-         w.reg16(r_dispcnt, 0x0F00);
          w.finish();
      }},
     {"modes_1_and_2",
@@ -104,16 +101,14 @@ inline constexpr seed_program frame_seeds[] = {
     {"mode3",
      [](program_writer& w) {
          w.header(true, 0, 0, pack_settings(0, false, false, true, 1));
-         w.random(0x0000, 240 * 160 * 2, 0x456789A, 0);
+         write_recipe(w, scene_kit::mode3<program_sink>);
          w.reg16(r_dispcnt, 3 | 0x10);
          w.finish();
      }},
     {"mode4_affine",
      [](program_writer& w) {
          w.header(true, 0, window_320x181, pack_settings(0, false, true, false, 2));
-         w.palette(false, 0x56789AB);
-         w.random(0x0000, 0x14000, 0x56789AC, 0);
-         rotate_and_scale(w);
+         write_recipe(w, scene_kit::mode4_affine<program_sink>);
          sprites_on_screen(w, 0x1111);
          w.reg16(r_dispcnt, 4 | 0x1000);
          w.finish();
@@ -121,9 +116,7 @@ inline constexpr seed_program frame_seeds[] = {
     {"mode4_mosaic_frame_select",
      [](program_writer& w) {
          w.header(false, 0, 0, pack_settings(1, false, true, false, 1));
-         w.palette(false, 0x6789ABC);
-         w.random(0x0000, 0x14000, 0x6789ABD, 0);
-         w.reg16(r_bg0cnt + 4, 1u << 6);
+         write_recipe(w, scene_kit::mode4_mosaic<program_sink>);
          w.reg16(r_mosaic, 0x13);
          w.reg16(r_dispcnt, 4 | 0x10);
          w.finish();

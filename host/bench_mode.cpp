@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../bench/scenes.h"
+#include "../scenes/scene_kit.h"
 #include "demo_host.h"
 
 namespace demo {
@@ -126,7 +126,7 @@ uint8_t* memory_block(const plugin_library& lib) {
 }
 
 // Loads the scene after a reset and runs `warm_up` frames.
-void load(const plugin_library& lib, const pixtrel_bench::scene_info& scene, int warm_up) {
+void load(const plugin_library& lib, const scene_kit::scene_info& scene, int warm_up) {
     lib.reset();
     scene.build(memory_block(lib));
     for (int f = 0; f < warm_up; ++f) drive_frame(lib);
@@ -140,7 +140,7 @@ struct frame_times {
 };
 
 // Frames of the loaded scene, `frames` of them or about a second's worth.
-frame_times time_frames(const plugin_library& lib, const pixtrel_bench::scene_info& scene, long frames) {
+frame_times time_frames(const plugin_library& lib, const scene_kit::scene_info& scene, long frames) {
     uint8_t* memory = memory_block(lib);
     LONGLONG compose = 0, present = 0;
     const LONGLONG start = counter();
@@ -174,7 +174,7 @@ void report(void (*print)(const std::string&), const char* name, const frame_tim
 } // namespace
 
 int run_bench_mode(const plugin_library& lib, HWND owner, long frames, void (*print)(const std::string& line)) {
-    using pixtrel_bench::scenes;
+    using scene_kit::scenes;
     // The frame-end notice then costs the host nothing: no read-back of the
     // window to tell presented frames from skipped ones.
     host.blit_detection = false;
@@ -190,7 +190,7 @@ int run_bench_mode(const plugin_library& lib, HWND owner, long frames, void (*pr
         print("the settings dialog could not be operated; no figures");
         return 1;
     }
-    for (const pixtrel_bench::scene_info& scene : scenes) {
+    for (const scene_kit::scene_info& scene : scenes) {
         load(lib, scene, 30);
         report(print, scene.name, time_frames(lib, scene, frames), scene.layer_frames, reference);
     }

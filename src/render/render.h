@@ -1,5 +1,8 @@
-// The scanline renderers: each composes into row current_line - 1 of
-// frame_buffer.
+// The scanline compositor the plug-in runs: each composes into row
+// current_line - 1 of frame_buffer.  A line is resolved once: for every pixel
+// the layer and palette index that end up visible are found first, then each
+// visible pixel is looked up once.  src/render_reference holds the plain
+// renderer that draws every layer in full; the two give identical rows.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +11,14 @@
 void gpu_render_line();
 // Copies the first n entries of layer_table into layer_order and sorts them.
 void gpu_sort_layers(int32_t n);
-// Draws tiled background `layer` (0-3) into the row.
+// Draws tiled background `layer` (0-3) into the row over what it holds, as
+// the line's walk draws it in its place.
 void gpu_draw_text_bg(int32_t layer);
 // Draws the row in the bitmap modes 3-7.
 void gpu_draw_bitmap();
 // Draws the sprites that cross the row.
 void gpu_draw_objects();
+
+// What gpu_hblank calls to compose a line: gpu_render_line, unless a test or
+// fuzz target puts the reference renderer in its place.
+extern void (*gpu_line_renderer)();

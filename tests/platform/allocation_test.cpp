@@ -9,7 +9,7 @@
 #include <iterator>
 #include <new>
 
-#include "../../bench/scenes.h"
+#include "../../scenes/scene_kit.h"
 #include "pixtrel/headless.h"
 #include "plugin/state.h"
 #include "support/fixture.h"
@@ -51,7 +51,7 @@ int64_t fast_clock() { return fast_clock_now += 1000000; }
 // A scene with its display mode, and for the tiled modes its colour effect,
 // replaced.
 struct scene_variant {
-    const pixtrel_bench::scene_info* scene;
+    const scene_kit::scene_info* scene;
     int32_t mode;   // -1: as the scene sets it
     int32_t effect; // BLDCNT bits 6-7, -1: as the scene sets it
 };
@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(allocation_test, nothing_is_allocated_after_start_up_in_any_mode_or_setting) {
-    using pixtrel_bench::scenes;
+    using scene_kit::scenes;
     const scene_variant variants[] = {
         {&scenes[0], -1, -1}, {&scenes[1], -1, -1}, {&scenes[2], -1, -1}, {&scenes[3], -1, -1},
         {&scenes[4], -1, -1}, {&scenes[5], -1, -1}, {&scenes[6], -1, -1},

@@ -47,7 +47,7 @@ protected:
     uint16_t mode4_pixel(int f, int x, int y) const { return bg_colour(mode4_index(f, x, y)); }
 };
 
-TEST_F(bitmap, every_bitmap_mode_sets_dispcnt_bit_10_and_tiled_modes_do_not) {
+TEST_P(bitmap, every_bitmap_mode_sets_dispcnt_bit_10_and_tiled_modes_do_not) {
     for (uint16_t mode = 0; mode < 8; ++mode) {
         SCOPED_TRACE(mode);
         const uint16_t dispcnt = static_cast<uint16_t>(0xFB18 | mode); // bit 10 clear
@@ -57,7 +57,7 @@ TEST_F(bitmap, every_bitmap_mode_sets_dispcnt_bit_10_and_tiled_modes_do_not) {
     }
 }
 
-TEST_F(bitmap, mode_3_copies_its_row_whatever_the_frame_select_and_bg2_enable_bits) {
+TEST_P(bitmap, mode_3_copies_its_row_whatever_the_frame_select_and_bg2_enable_bits) {
     fill_mode3();
     for (uint16_t dispcnt : {0x0003, 0x0013, 0x0403}) {
         for (int r : {0, 1, 136, 159}) {
@@ -75,7 +75,7 @@ TEST_F(bitmap, mode_3_copies_its_row_whatever_the_frame_select_and_bg2_enable_bi
     EXPECT_EQ(last, mode3_pixel(239, 159));
 }
 
-TEST_F(bitmap, mode_4_plain_shows_the_selected_frame_through_the_bg_palette) {
+TEST_P(bitmap, mode_4_plain_shows_the_selected_frame_through_the_bg_palette) {
     fill_mode4();
     memory()[0xA000 + 3 * 240 + 10] = 0;
     // BG2CNT bit 6 with MOSAIC 0 stays on the plain path.
@@ -93,7 +93,7 @@ TEST_F(bitmap, mode_4_plain_shows_the_selected_frame_through_the_bg_palette) {
     }
 }
 
-TEST_F(bitmap, mode_4_mosaic_repeats_the_top_left_pixel_of_each_block) {
+TEST_P(bitmap, mode_4_mosaic_repeats_the_top_left_pixel_of_each_block) {
     fill_mode4();
     struct {
         uint16_t mosaic;
@@ -124,7 +124,7 @@ TEST_F(bitmap, mode_4_mosaic_repeats_the_top_left_pixel_of_each_block) {
     EXPECT_EQ(frame_row(3)[239], mode4_pixel(0, 236, 2));
 }
 
-TEST_F(bitmap, mode_5_plain_fills_the_rest_of_the_row_and_the_rows_below_128_with_0) {
+TEST_P(bitmap, mode_5_plain_fills_the_rest_of_the_row_and_the_rows_below_128_with_0) {
     fill_mode5();
     for (int f = 0; f < 2; ++f) {
         set_io16(0x00, static_cast<uint16_t>(0x0005 | f << 4));
@@ -138,7 +138,7 @@ TEST_F(bitmap, mode_5_plain_fills_the_rest_of_the_row_and_the_rows_below_128_wit
     }
 }
 
-TEST_F(bitmap, mode_4_affine_at_half_size) {
+TEST_P(bitmap, mode_4_affine_at_half_size) {
     fill_mode4();
     set_io16(0x00, 0x0004);
     set_io16(0x20, 0x0100);
@@ -150,7 +150,7 @@ TEST_F(bitmap, mode_4_affine_at_half_size) {
                 << x << "," << r;
 }
 
-TEST_F(bitmap, mode_4_with_only_pd_set_takes_the_plain_path_on_row_0_then_doubles_the_rows) {
+TEST_P(bitmap, mode_4_with_only_pd_set_takes_the_plain_path_on_row_0_then_doubles_the_rows) {
     fill_mode4();
     set_io16(0x00, 0x0014);
     set_io16(0x26, 0x0100);
@@ -160,7 +160,7 @@ TEST_F(bitmap, mode_4_with_only_pd_set_takes_the_plain_path_on_row_0_then_double
             ASSERT_EQ(frame_row(r)[x], r < 80 ? mode4_pixel(1, x, 2 * r) : bg_colour(0)) << x << "," << r;
 }
 
-TEST_F(bitmap, affine_shifts_round_towards_minus_infinity) {
+TEST_P(bitmap, affine_shifts_round_towards_minus_infinity) {
     fill_mode4();
     // PA = -0.5: column i takes source column i + floor(-i / 2) = floor(i / 2).
     set_io16(0x00, 0x0004);
@@ -184,7 +184,7 @@ TEST_F(bitmap, affine_shifts_round_towards_minus_infinity) {
     }
 }
 
-TEST_F(bitmap, mode_5_affine_with_the_reference_point_16_pixels_left) {
+TEST_P(bitmap, mode_5_affine_with_the_reference_point_16_pixels_left) {
     fill_mode5();
     set_io16(0x00, 0x0015);
     set_io32(0x28, 0x0FFFF000);
@@ -197,7 +197,7 @@ TEST_F(bitmap, mode_5_affine_with_the_reference_point_16_pixels_left) {
         }
 }
 
-TEST_F(bitmap, affine_source_positions_outside_the_bitmap_take_the_fill_value) {
+TEST_P(bitmap, affine_source_positions_outside_the_bitmap_take_the_fill_value) {
     // Any source pixel read would show 0x55 or 0x5555, never a fill value.
     std::memset(memory(), 0x55, 0x14000);
     struct {
@@ -224,7 +224,7 @@ TEST_F(bitmap, affine_source_positions_outside_the_bitmap_take_the_fill_value) {
     }
 }
 
-TEST_F(bitmap, modes_6_and_7_draw_no_background_but_the_sprites) {
+TEST_P(bitmap, modes_6_and_7_draw_no_background_but_the_sprites) {
     // Background VRAM full, sprite tile 0 with one pixel.
     std::memset(memory(), 0x55, 0x10000);
     set_obj_byte(0, 9);
@@ -237,5 +237,7 @@ TEST_F(bitmap, modes_6_and_7_draw_no_background_but_the_sprites) {
         for (int x = 0; x < 240; ++x) ASSERT_EQ(frame_row(20)[x], x == 100 ? obj_colour(9) : row_sentinel) << x;
     }
 }
+
+PIXTREL_BOTH_RENDERERS(bitmap);
 
 } // namespace

@@ -23,50 +23,59 @@ struct sort_case {
 };
 
 TEST(layer_sort, orders_by_descending_priority_then_descending_layer) {
-    const sort_case cases[] = {
-        {{0, 1, 2, 3}, {4, 3, 2, 1, 0}}, {{3, 2, 1, 0}, {4, 0, 1, 2, 3}}, {{0, 0, 0, 0}, {4, 3, 2, 1, 0}},
-        {{0, 1, 3, 2}, {4, 2, 3, 1, 0}}, {{3, 3, 0, 0}, {4, 1, 0, 3, 2}}, {{2, 0, 2, 1}, {4, 2, 0, 3, 1}},
-        {{1, 3, 3, 1}, {4, 2, 1, 3, 0}},
-    };
-    for (const sort_case& c : cases) {
-        for (int32_t k = 0; k < 4; ++k) layer_table[k] = {k, c.priorities[k]};
-        layer_table[4] = {4, 10};
-        gpu_sort_layers(5);
-        std::string got, want;
-        for (int32_t k = 0; k < 5; ++k) {
-            got += std::to_string(layer_order[k].layer);
-            want += std::to_string(c.expected_layers[k]);
-            EXPECT_EQ(layer_order[k].priority, layer_order[k].layer == 4 ? 10 : c.priorities[layer_order[k].layer]);
+    for (const renderer_entry& r : renderers) {
+        SCOPED_TRACE(r.name);
+        const sort_case cases[] = {
+            {{0, 1, 2, 3}, {4, 3, 2, 1, 0}}, {{3, 2, 1, 0}, {4, 0, 1, 2, 3}}, {{0, 0, 0, 0}, {4, 3, 2, 1, 0}},
+            {{0, 1, 3, 2}, {4, 2, 3, 1, 0}}, {{3, 3, 0, 0}, {4, 1, 0, 3, 2}}, {{2, 0, 2, 1}, {4, 2, 0, 3, 1}},
+            {{1, 3, 3, 1}, {4, 2, 1, 3, 0}},
+        };
+        for (const sort_case& c : cases) {
+            for (int32_t k = 0; k < 4; ++k) layer_table[k] = {k, c.priorities[k]};
+            layer_table[4] = {4, 10};
+            r.sort_layers(5);
+            std::string got, want;
+            for (int32_t k = 0; k < 5; ++k) {
+                got += std::to_string(layer_order[k].layer);
+                want += std::to_string(c.expected_layers[k]);
+                EXPECT_EQ(layer_order[k].priority, layer_order[k].layer == 4 ? 10 : c.priorities[layer_order[k].layer]);
+            }
+            EXPECT_EQ(got, want) << c.priorities[0] << c.priorities[1] << c.priorities[2] << c.priorities[3];
+            // The table itself is left as it was.
+            for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(layer_table[k].layer, k);
         }
-        EXPECT_EQ(got, want) << c.priorities[0] << c.priorities[1] << c.priorities[2] << c.priorities[3];
-        // The table itself is left as it was.
-        for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(layer_table[k].layer, k);
     }
 }
 
 TEST(layer_sort, every_priority_combination_gives_the_ordering_rule) {
-    for (int32_t code = 0; code < 256; ++code) {
-        for (int32_t k = 0; k < 4; ++k) layer_table[k] = {k, (code >> (2 * k)) & 3};
-        layer_table[4] = {4, 10};
-        gpu_sort_layers(5);
-        ASSERT_EQ(layer_order[0].layer, 4) << code;
-        for (int32_t k = 1; k < 4; ++k) {
-            const layer_entry& a = layer_order[k];
-            const layer_entry& b = layer_order[k + 1];
-            ASSERT_TRUE(a.priority > b.priority || (a.priority == b.priority && a.layer > b.layer)) << code;
+    for (const renderer_entry& r : renderers) {
+        SCOPED_TRACE(r.name);
+        for (int32_t code = 0; code < 256; ++code) {
+            for (int32_t k = 0; k < 4; ++k) layer_table[k] = {k, (code >> (2 * k)) & 3};
+            layer_table[4] = {4, 10};
+            r.sort_layers(5);
+            ASSERT_EQ(layer_order[0].layer, 4) << code;
+            for (int32_t k = 1; k < 4; ++k) {
+                const layer_entry& a = layer_order[k];
+                const layer_entry& b = layer_order[k + 1];
+                ASSERT_TRUE(a.priority > b.priority || (a.priority == b.priority && a.layer > b.layer)) << code;
+            }
         }
     }
 }
 
 TEST(layer_sort, sorts_only_the_first_n_entries) {
-    for (int32_t k = 0; k < 5; ++k) layer_table[k] = {k, k};
-    for (int32_t k = 0; k < 5; ++k) layer_order[k] = {9, 9};
-    gpu_sort_layers(3);
-    EXPECT_EQ(layer_order[0].layer, 2);
-    EXPECT_EQ(layer_order[1].layer, 1);
-    EXPECT_EQ(layer_order[2].layer, 0);
-    EXPECT_EQ(layer_order[3].layer, 9);
-    EXPECT_EQ(layer_order[4].layer, 9);
+    for (const renderer_entry& r : renderers) {
+        SCOPED_TRACE(r.name);
+        for (int32_t k = 0; k < 5; ++k) layer_table[k] = {k, k};
+        for (int32_t k = 0; k < 5; ++k) layer_order[k] = {9, 9};
+        r.sort_layers(3);
+        EXPECT_EQ(layer_order[0].layer, 2);
+        EXPECT_EQ(layer_order[1].layer, 1);
+        EXPECT_EQ(layer_order[2].layer, 0);
+        EXPECT_EQ(layer_order[3].layer, 9);
+        EXPECT_EQ(layer_order[4].layer, 9);
+    }
 }
 
 // ------------------------------------------------------------------ the walk
@@ -128,7 +137,7 @@ struct walk_case {
     std::vector<int> order;
 };
 
-TEST_F(compositor, walks_the_sorted_backgrounds_from_back_to_front_past_the_mode_s_skipped_entries) {
+TEST_P(compositor, walks_the_sorted_backgrounds_from_back_to_front_past_the_mode_s_skipped_entries) {
     const walk_case cases[] = {
         {"mode 0, 3 2 1 0", 0x0F00, {3, 2, 1, 0}, {0, 1, 2, 3}},
         {"mode 0, all 0", 0x0F00, {0, 0, 0, 0}, {3, 2, 1, 0}},
@@ -157,7 +166,7 @@ TEST_F(compositor, walks_the_sorted_backgrounds_from_back_to_front_past_the_mode
     }
 }
 
-TEST_F(compositor, sprites_lie_in_front_of_every_background_and_over_an_empty_tiled_row) {
+TEST_P(compositor, sprites_lie_in_front_of_every_background_and_over_an_empty_tiled_row) {
     set_priorities(0, 0, 0, 0);
     set_obj_byte(0, 3); // sprite tile 0, 256 colours: first pixel index 3
     set_oam(0, 0x2000, 0x0000, 0x0C00); // priority bits 3
@@ -182,7 +191,7 @@ protected:
     }
 };
 
-TEST_F(affine_latch, steps_the_reference_points_by_the_previous_line_s_increments) {
+TEST_P(affine_latch, steps_the_reference_points_by_the_previous_line_s_increments) {
     set_io32(0x28, 0x00000100);
     set_io32(0x2C, 0x00000200);
     set_io16(0x22, 0x0010); // PB
@@ -202,7 +211,7 @@ TEST_F(affine_latch, steps_the_reference_points_by_the_previous_line_s_increment
     EXPECT_EQ(bg2_ref_y, 0x1E0);
 }
 
-TEST_F(affine_latch, compares_with_the_value_at_the_last_load) {
+TEST_P(affine_latch, compares_with_the_value_at_the_last_load) {
     set_io32(0x28, 0x1000);
     set_io32(0x2C, 0x2000);
     set_io16(0x22, 0x0100);
@@ -229,7 +238,7 @@ TEST_F(affine_latch, compares_with_the_value_at_the_last_load) {
     EXPECT_EQ(bg2_ref_y, -1);
 }
 
-TEST_F(affine_latch, the_top_row_reloads_even_when_the_registers_did_not_change) {
+TEST_P(affine_latch, the_top_row_reloads_even_when_the_registers_did_not_change) {
     set_io32(0x28, 0x500);
     set_io16(0x22, 0x0020);
     run_frame();
@@ -238,7 +247,7 @@ TEST_F(affine_latch, the_top_row_reloads_even_when_the_registers_did_not_change)
     EXPECT_EQ(bg2_ref_x, 0x500);
 }
 
-TEST_F(affine_latch, reference_points_are_28_bit_signed_and_steps_16_bit_signed) {
+TEST_P(affine_latch, reference_points_are_28_bit_signed_and_steps_16_bit_signed) {
     struct {
         uint32_t reg;
         int32_t point;
@@ -265,7 +274,7 @@ TEST_F(affine_latch, reference_points_are_28_bit_signed_and_steps_16_bit_signed)
 
 // ------------------------------------------------- frame skipping and mosaic
 
-TEST_F(compositor, draws_only_when_the_skip_counter_equals_the_frameskip_setting) {
+TEST_P(compositor, draws_only_when_the_skip_counter_equals_the_frameskip_setting) {
     // Mode 3 bitmap: any drawn row shows VRAM.
     set_io16(0x00, 0x0003);
     for (int i = 0; i < 240; ++i) std::memcpy(memory() + 2 * i, &i, 2);
@@ -291,7 +300,7 @@ TEST_F(compositor, draws_only_when_the_skip_counter_equals_the_frameskip_setting
     }
 }
 
-TEST_F(compositor, with_frameskip_2_one_frame_in_three_is_composed) {
+TEST_P(compositor, with_frameskip_2_one_frame_in_three_is_composed) {
     gpu_settings.frameskip = 2;
     set_io16(0x00, 0x0003);
     for (uint32_t i = 0; i < 240 * 160; ++i) memory()[2 * i] = 1;
@@ -305,7 +314,7 @@ TEST_F(compositor, with_frameskip_2_one_frame_in_three_is_composed) {
     }
 }
 
-TEST_F(compositor, mosaic_sizes_come_from_mosaic_only_when_bg2cnt_bit_6_is_set) {
+TEST_P(compositor, mosaic_sizes_come_from_mosaic_only_when_bg2cnt_bit_6_is_set) {
     set_io16(0x00, 0x0006);
     set_io16(0x4C, 0xFFA7);
     compose_row(0);
@@ -321,15 +330,18 @@ TEST_F(compositor, mosaic_sizes_come_from_mosaic_only_when_bg2cnt_bit_6_is_set) 
     EXPECT_EQ(bg_mosaic_v, 0);
 }
 
-TEST_F(compositor, leaves_current_line_as_it_found_it) {
+TEST_P(compositor, leaves_current_line_as_it_found_it) {
     set_io16(0x00, 0x1F00);
     set_oam(0, 0x0000, 0x0000, 0x0000);
     for (int mode : {0, 1, 2, 3, 4, 5, 6, 7}) {
         set_io16(0x00, static_cast<uint16_t>(0x1F00 | mode));
         current_line = 77;
-        gpu_render_line();
+        renderer().render_line();
         EXPECT_EQ(current_line, 77);
     }
 }
+
+PIXTREL_BOTH_RENDERERS(compositor);
+PIXTREL_BOTH_RENDERERS(affine_latch);
 
 } // namespace

@@ -111,7 +111,7 @@ protected:
     }
 };
 
-TEST_F(containment, a_composed_row_changes_nothing_else) {
+TEST_P(containment, a_composed_row_changes_nothing_else) {
     int drawn_bitmap_rows = 0, drawn_tiled_rows = 0;
     for (int state = 0; state < 400; ++state) {
         SCOPED_TRACE(state);
@@ -124,7 +124,7 @@ TEST_F(containment, a_composed_row_changes_nothing_else) {
         const std::vector<uint8_t> area_before(area(), area() + area_bytes);
 
         current_line = r + 1;
-        gpu_render_line();
+        renderer().render_line();
         ASSERT_EQ(current_line, r + 1);
         current_line = 0;
 
@@ -141,7 +141,7 @@ TEST_F(containment, a_composed_row_changes_nothing_else) {
     EXPECT_GT(drawn_tiled_rows, 50);
 }
 
-TEST_F(containment, a_background_drawn_at_any_point_of_the_line_changes_only_its_rows) {
+TEST_P(containment, a_background_drawn_at_any_point_of_the_line_changes_only_its_rows) {
     int blended = 0;
     for (int state = 0; state < 300; ++state) {
         SCOPED_TRACE(state);
@@ -161,7 +161,7 @@ TEST_F(containment, a_background_drawn_at_any_point_of_the_line_changes_only_its
         const int32_t drawn_before = layers_drawn;
 
         current_line = r + 1;
-        gpu_draw_text_bg(layer);
+        renderer().draw_text_bg(layer);
         ASSERT_EQ(current_line, r + 1);
         current_line = 0;
 
@@ -172,5 +172,7 @@ TEST_F(containment, a_background_drawn_at_any_point_of_the_line_changes_only_its
     }
     EXPECT_GT(blended, 50);
 }
+
+PIXTREL_BOTH_RENDERERS(containment);
 
 } // namespace

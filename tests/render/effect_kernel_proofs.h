@@ -13,7 +13,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/effect_kernels.h"
-#include "render/effects.h"
+#include "render_reference/effects.h"
 
 namespace kernel_proofs {
 
@@ -161,7 +161,7 @@ inline void prove_entry_points(const cpu_path& path) {
             }
             const int32_t saved_line = current_line;
             current_line = row + 1;
-            gpu_blend_row(c[0], c[1]);
+            reference::gpu_blend_row(c[0], c[1]);
             current_line = saved_line;
             long wrong = 0;
             for (int i = 0; i < 240 * 160; ++i) {
@@ -187,7 +187,7 @@ inline void prove_entry_points(const cpu_path& path) {
             long wrong = 0;
             for (int part = 0; part < 256; ++part) {
                 for (int i = 0; i < 256; ++i) palette[i] = static_cast<uint16_t>(part * 256 + i);
-                const effect_choice choice = gpu_select_effect(1);
+                const reference::effect_choice choice = reference::gpu_select_effect(1);
                 EXPECT_EQ(choice.palette, effect_palette.data());
                 for (int i = 0; i < 256; ++i) wrong += effect_palette[i] != brightness_reference(palette[i], evy, effect.direction);
             }

@@ -1,5 +1,6 @@
-// Colour special effects: the effect selection, the blend pass, and whole
-// rows composed through gpu_hblank with the text backgrounds.
+// Colour special effects: the reference renderer's effect selection and
+// blend pass, and whole rows composed through gpu_hblank with the text
+// backgrounds by both renderers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,13 +8,17 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/effect_kernel_proofs.h"
-#include "render/effects.h"
+#include "render_reference/effects.h"
 #include "support/fixture.h"
+#include "support/renderers.h"
 #include "ui/settings.h"
 
 namespace {
 
 using kernel_proofs::blend_reference;
+using reference::effect_choice;
+using reference::gpu_blend_row;
+using reference::gpu_select_effect;
 
 constexpr uint16_t rgb(int r, int g, int b) { return static_cast<uint16_t>(r | g << 5 | b << 10); }
 
@@ -206,12 +211,17 @@ TEST_F(effects_test, blend_pass_extremes) {
 // 16 + n and shows tile 1 + n, whose pixels all have index 1 + n; BG0 shows
 // tile 0 (index 0, transparent) in its odd tile columns, the others cover the
 // whole row.
-class effects_scene : public effects_test {
+class effects_scene : public effects_test, public testing::WithParamInterface<const renderer_entry*> {
 protected:
     void SetUp() override {
         effects_test::SetUp();
         gpu_settings.limit_fps = 0;
+        gpu_line_renderer = GetParam()->render_line;
         lay_out();
+    }
+    void TearDown() override {
+        gpu_line_renderer = gpu_render_line;
+        effects_test::TearDown();
     }
     void lay_out() {
         for (int n = 0; n < 4; ++n) {
@@ -239,7 +249,7 @@ protected:
     const uint16_t backdrop = rgb(2, 4, 6);
 };
 
-TEST_F(effects_scene, blending_follows_the_drawing_order) {
+TEST_P(effects_scene, blending_follows_the_drawing_order) {
     struct scene {
         const char* what;
         int priority[4]; // -1: not shown
@@ -272,7 +282,7 @@ TEST_F(effects_scene, blending_follows_the_drawing_order) {
     }
 }
 
-TEST_F(effects_scene, a_blended_16_colour_background_blends_its_own_row) {
+TEST_P(effects_scene, a_blended_16_colour_background_blends_its_own_row) {
     // BG0 in 16 colours over BG1: tile 1 (nibbles 1) in even columns, tile 2
     // (nibbles 0, palette entry 16) in odd ones, both from bank 1 and opaque.
     for (int i = 0; i < 32; ++i) memory()[0x4000 + 32 * 1 + i] = 0x11;
@@ -289,7 +299,7 @@ TEST_F(effects_scene, a_blended_16_colour_background_blends_its_own_row) {
         ASSERT_EQ(at(x, 0), blend_reference(even_tile(x) ? palette()[17] : palette()[16], colour[1], 9, 7)) << x;
 }
 
-TEST_F(effects_scene, brightness_applies_per_background_on_the_same_line) {
+TEST_P(effects_scene, brightness_applies_per_background_on_the_same_line) {
     using kernel_proofs::brightness_reference;
     show(0, 0);
     show(1, 1);
@@ -311,5 +321,7 @@ TEST_F(effects_scene, brightness_applies_per_background_on_the_same_line) {
                                                  brightness_direction::increase))
             << x;
 }
+
+PIXTREL_BOTH_RENDERERS(effects_scene);
 
 } // namespace

@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(objects, the_dispcnt_bit_and_the_user_switch_turn_sprites_off) {
+TEST_P(objects, the_dispcnt_bit_and_the_user_switch_turn_sprites_off) {
     for (int i = 0; i < 64; ++i) set_obj_byte(static_cast<uint32_t>(i), 5);
     set_oam(0, colours256, 0, 0);
     struct {
@@ -68,12 +68,12 @@ TEST_F(objects, the_dispcnt_bit_and_the_user_switch_turn_sprites_off) {
     }
 }
 
-TEST_F(objects, nothing_is_drawn_after_a_reset) {
+TEST_P(objects, nothing_is_drawn_after_a_reset) {
     for (int i = 0; i < 0x8000; ++i) set_obj_byte(static_cast<uint32_t>(i), 0x11);
     EXPECT_TRUE(drawn_rows().empty());
 }
 
-TEST_F(objects, size_tables_give_each_shape_and_size_its_width_and_height) {
+TEST_P(objects, size_tables_give_each_shape_and_size_its_width_and_height) {
     const int widths[16] = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
     const int heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
     for (int i = 0; i < 0x8000; ++i) set_obj_byte(static_cast<uint32_t>(i), 1);
@@ -92,7 +92,7 @@ TEST_F(objects, size_tables_give_each_shape_and_size_its_width_and_height) {
     }
 }
 
-TEST_F(objects, rows_and_columns_are_unsigned_without_wrap_around) {
+TEST_P(objects, rows_and_columns_are_unsigned_without_wrap_around) {
     for (int i = 0; i < 0x8000; ++i) set_obj_byte(static_cast<uint32_t>(i), 1);
     struct {
         const char* name;
@@ -123,7 +123,7 @@ TEST_F(objects, rows_and_columns_are_unsigned_without_wrap_around) {
     }
 }
 
-TEST_F(objects, a_256_colour_row_is_one_run_of_bytes_mirrored_under_flip) {
+TEST_P(objects, a_256_colour_row_is_one_run_of_bytes_mirrored_under_flip) {
     // 16 x 16 sprite, tile 3: row 0 is the 16 bytes from 3 * 32, row 1 the
     // 16 bytes from 3 * 32 + 8.
     std::vector<uint8_t> bytes(8 * 15 + 16);
@@ -145,7 +145,7 @@ TEST_F(objects, a_256_colour_row_is_one_run_of_bytes_mirrored_under_flip) {
     }
 }
 
-TEST_F(objects, a_16_colour_row_takes_low_nibbles_first_and_the_bank_from_attribute_2) {
+TEST_P(objects, a_16_colour_row_takes_low_nibbles_first_and_the_bank_from_attribute_2) {
     // 8 x 8, tile 2, row 1: bytes 0x21, 0x00, 0xF0, 0x0F.
     set_tile_bytes(2, {0x21, 0x00, 0xF0, 0x0F}, 4);
     const uint16_t banks[] = {0, 3, 15};
@@ -162,7 +162,7 @@ TEST_F(objects, a_16_colour_row_takes_low_nibbles_first_and_the_bank_from_attrib
     EXPECT_EQ(frame_row(6)[65], obj_colour(255));
 }
 
-TEST_F(objects, a_flipped_16_colour_row_is_the_unflipped_row_mirrored) {
+TEST_P(objects, a_flipped_16_colour_row_is_the_unflipped_row_mirrored) {
     // 16 x 16 (shape 0 size 1), tile 4, row 2: 8 bytes from 4 * 32 + 8.
     const uint8_t row[8] = {0x21, 0x43, 0x05, 0x60, 0x87, 0x00, 0xBA, 0xDC};
     for (int i = 0; i < 8; ++i) set_obj_byte(static_cast<uint32_t>(4 * 32 + 8 + i), row[i]);
@@ -176,7 +176,7 @@ TEST_F(objects, a_flipped_16_colour_row_is_the_unflipped_row_mirrored) {
     }
 }
 
-TEST_F(objects, higher_entries_lie_in_front_where_their_pixels_are_not_0) {
+TEST_P(objects, higher_entries_lie_in_front_where_their_pixels_are_not_0) {
     // Entry 0 (tile 0): pixels 1, 0, 3, 0; entry 1 (tile 1): 0, 0, 4, 4, over
     // the same columns.
     set_tile_bytes(0, {1, 0, 3, 0});
@@ -197,7 +197,7 @@ struct clip_case {
     int first_column;
 };
 
-TEST_F(objects, pixels_past_column_239_are_clipped) {
+TEST_P(objects, pixels_past_column_239_are_clipped) {
     // Every source byte 0x11: every pixel drawn in either colour mode.
     for (int i = 0; i < 0x8000; ++i) set_obj_byte(static_cast<uint32_t>(i), 0x11);
     const clip_case cases[] = {
@@ -225,7 +225,7 @@ TEST_F(objects, pixels_past_column_239_are_clipped) {
     }
 }
 
-TEST_F(objects, clipping_keeps_the_flipped_pixels_of_the_left_part) {
+TEST_P(objects, clipping_keeps_the_flipped_pixels_of_the_left_part) {
     // 256 colours, 8 wide at 236, flipped: columns 236-239 show bytes 7-4.
     set_tile_bytes(0, {11, 12, 13, 14, 15, 16, 17, 18});
     set_oam(0, colours256, static_cast<uint16_t>(hflip | 236), 0);
@@ -246,11 +246,13 @@ TEST_F(objects, clipping_keeps_the_flipped_pixels_of_the_left_part) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(frame_row(0)[235 + i], obj_colour(i + 1)) << i;
 }
 
-TEST_F(objects, current_line_is_left_as_it_was) {
+TEST_P(objects, current_line_is_left_as_it_was) {
     set_oam(0, colours256, 0, 0);
     current_line = 33;
-    gpu_draw_objects();
+    renderer().draw_objects();
     EXPECT_EQ(current_line, 33);
 }
+
+PIXTREL_BOTH_RENDERERS(objects);
 
 } // namespace

@@ -74,7 +74,7 @@ struct scroll_case {
     int row;
 };
 
-TEST_F(text_bg, scroll_256_colours_shows_the_background_shifted_by_both_offsets) {
+TEST_P(text_bg, scroll_256_colours_shows_the_background_shifted_by_both_offsets) {
     // HOFS 0: 30 whole tiles; 7: a first tile of one pixel; 248: map column
     // 31 then 0; 256 + n and 511 draw like n and 255; VOFS 255 on row 0 reads
     // pixel row 7 of map row 31.
@@ -94,7 +94,7 @@ TEST_F(text_bg, scroll_256_colours_shows_the_background_shifted_by_both_offsets)
     }
 }
 
-TEST_F(text_bg, map_flip_and_bank_bits_do_not_change_a_256_colour_tile) {
+TEST_P(text_bg, map_flip_and_bank_bits_do_not_change_a_256_colour_tile) {
     set_control(1, 1, 3, true);
     lay_out_256(1, 3, 0);
     set_scroll(1, 13, 21);
@@ -107,7 +107,7 @@ TEST_F(text_bg, map_flip_and_bank_bits_do_not_change_a_256_colour_tile) {
     EXPECT_EQ(frame_copy(50), plain);
 }
 
-TEST_F(text_bg, tile_1023_of_character_block_3_reads_up_to_the_end_of_tile_space) {
+TEST_P(text_bg, tile_1023_of_character_block_3_reads_up_to_the_end_of_tile_space) {
     set_control(3, 3, 31, true);
     for (int c = 0; c < 32; ++c) set_map_entry(31, c, 0, 1023);
     for (int x = 0; x < 8; ++x) set_tile256_pixel(3, 1023, x, 7, static_cast<uint8_t>(200 + x));
@@ -117,7 +117,7 @@ TEST_F(text_bg, tile_1023_of_character_block_3_reads_up_to_the_end_of_tile_space
     EXPECT_EQ(memory()[0x1BFFF], 207);
 }
 
-TEST_F(text_bg, index_0_is_opaque_first_and_transparent_afterwards) {
+TEST_P(text_bg, index_0_is_opaque_first_and_transparent_afterwards) {
     // Columns 0-7 index 5, every other pixel index 0.
     set_control(0, 0, 8, true);
     for (int x = 0; x < 8; ++x)
@@ -140,7 +140,7 @@ TEST_F(text_bg, index_0_is_opaque_first_and_transparent_afterwards) {
     }
 }
 
-TEST_F(text_bg, colours_16_ignore_the_horizontal_scroll_and_take_the_bank_from_the_map) {
+TEST_P(text_bg, colours_16_ignore_the_horizontal_scroll_and_take_the_bank_from_the_map) {
     set_control(2, 1, 4, false);
     for (int tile = 0; tile < 64; ++tile)
         for (int y = 0; y < 8; ++y)
@@ -163,7 +163,7 @@ TEST_F(text_bg, colours_16_ignore_the_horizontal_scroll_and_take_the_bank_from_t
     }
 }
 
-TEST_F(text_bg, colours_16_byte_gives_two_pixels_and_value_0_is_drawn) {
+TEST_P(text_bg, colours_16_byte_gives_two_pixels_and_value_0_is_drawn) {
     set_control(0, 0, 2, false);
     // Tile 1 row 0: byte 0 = 0x21, bytes 1-3 = 0x00; bank 3.
     memory()[32 * 1] = 0x21;
@@ -183,7 +183,7 @@ TEST_F(text_bg, colours_16_byte_gives_two_pixels_and_value_0_is_drawn) {
     }
 }
 
-TEST_F(text_bg, a_256_colour_background_over_a_16_colour_one_is_transparent) {
+TEST_P(text_bg, a_256_colour_background_over_a_16_colour_one_is_transparent) {
     // BG0 16 colours, all pixels value 1 in bank 2; BG1 256 colours, index 9
     // in columns 0-7 only.  Mode 0, BG0 behind (priority 1), BG1 in front.
     set_control(0, 0, 10, false, 1);
@@ -222,7 +222,7 @@ struct alpha_case {
 };
 const alpha_case alpha_cases[] = {{0x0010, 16, 0}, {0x0808, 8, 8}, {0x1F1F, 31, 31}, {0x0C06, 6, 12}};
 
-TEST_F(text_bg_alpha, a_256_colour_row_goes_to_the_aux_row_and_is_blended_into_the_frame_row) {
+TEST_P(text_bg_alpha, a_256_colour_row_goes_to_the_aux_row_and_is_blended_into_the_frame_row) {
     // BG1: index 7 in columns 0-7 of each tile, index 0 in the others.
     set_control(1, 1, 11, true, 0);
     for (int x = 0; x < 4; ++x) set_tile256_pixel(1, 1, x, 3, 7);
@@ -242,7 +242,7 @@ TEST_F(text_bg_alpha, a_256_colour_row_goes_to_the_aux_row_and_is_blended_into_t
     }
 }
 
-TEST_F(text_bg_alpha, a_16_colour_row_goes_opaque_to_the_aux_row_and_is_blended_into_the_frame_row) {
+TEST_P(text_bg_alpha, a_16_colour_row_goes_opaque_to_the_aux_row_and_is_blended_into_the_frame_row) {
     // BG1: 16 colours, value 7 in bank 0 at pixels 0-3, value 0 elsewhere.
     set_control(1, 1, 11, false, 0);
     for (int x = 0; x < 4; ++x) set_tile16_pixel(1, 1, x, 3, 7);
@@ -261,7 +261,7 @@ TEST_F(text_bg_alpha, a_16_colour_row_goes_opaque_to_the_aux_row_and_is_blended_
     }
 }
 
-TEST_F(text_bg_alpha, without_alpha_a_16_colour_row_writes_the_frame_row_only) {
+TEST_P(text_bg_alpha, without_alpha_a_16_colour_row_writes_the_frame_row_only) {
     set_io16(0x50, 0x0002 | 0x0100);
     set_control(1, 1, 11, false, 0);
     for (int x = 0; x < 4; ++x) set_tile16_pixel(1, 1, x, 3, 7);
@@ -271,5 +271,8 @@ TEST_F(text_bg_alpha, without_alpha_a_16_colour_row_writes_the_frame_row_only) {
     for (int x = 0; x < 240; ++x) ASSERT_EQ(frame_row(3)[x], x % 8 < 4 ? 0x03FF : 0x1234) << x;
     for (int x = 0; x < 240; ++x) ASSERT_EQ(aux_row(3)[x], row_sentinel) << x;
 }
+
+PIXTREL_BOTH_RENDERERS(text_bg);
+PIXTREL_BOTH_RENDERERS(text_bg_alpha);
 
 } // namespace

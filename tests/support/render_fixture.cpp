@@ -11,6 +11,12 @@ void render_test::SetUp() {
     plugin_test::SetUp();
     // Nothing in these tests waits for the frame pacing.
     gpu_settings.limit_fps = 0;
+    gpu_line_renderer = renderer().render_line;
+}
+
+void render_test::TearDown() {
+    gpu_line_renderer = gpu_render_line;
+    plugin_test::TearDown();
 }
 
 void render_test::fill_palettes() {
@@ -56,28 +62,28 @@ void render_test::set_obj_byte(uint32_t offset, uint8_t value) { memory()[0x1000
 void render_test::compose_row(int r) {
     const int32_t saved = current_line;
     current_line = r + 1;
-    gpu_render_line();
+    renderer().render_line();
     current_line = saved;
 }
 
 void render_test::draw_text_bg_row(int r, int layer) {
     const int32_t saved = current_line;
     current_line = r + 1;
-    gpu_draw_text_bg(layer);
+    renderer().draw_text_bg(layer);
     current_line = saved;
 }
 
 void render_test::draw_bitmap_row(int r) {
     const int32_t saved = current_line;
     current_line = r + 1;
-    gpu_draw_bitmap();
+    renderer().draw_bitmap();
     current_line = saved;
 }
 
 void render_test::draw_objects_row(int r) {
     const int32_t saved = current_line;
     current_line = r + 1;
-    gpu_draw_objects();
+    renderer().draw_objects();
     current_line = saved;
 }
 

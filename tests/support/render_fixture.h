@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/renderers.h"
 
 // Distinct colours: BG palette entry i holds bg_colour(i), OBJ palette entry i
 // holds obj_colour(i) once fill_palettes has run.
@@ -15,9 +16,13 @@ constexpr uint16_t obj_colour(int i) { return static_cast<uint16_t>(0x0800 + i);
 // What the tests put into rows before composing, to see what was written.
 constexpr uint16_t row_sentinel = 0x7FFF;
 
-class render_test : public plugin_test {
+// Parametrized by the renderer: every suite derived from it runs against
+// both (PIXTREL_BOTH_RENDERERS), and gpu_hblank composes with the one chosen.
+class render_test : public plugin_test, public testing::WithParamInterface<const renderer_entry*> {
 protected:
     void SetUp() override;
+    void TearDown() override;
+    const renderer_entry& renderer() const { return *GetParam(); }
 
     void fill_palettes();
     void set_bg_palette(int index, uint16_t colour);
@@ -35,7 +40,7 @@ protected:
     // A byte of sprite tile data, counted from the OBJ tile base.
     void set_obj_byte(uint32_t offset, uint8_t value);
 
-    // Composes row r through the compositor, with current_line = r + 1 as
+    // Composes row r through the renderer's compositor, with current_line = r + 1 as
     // gpu_hblank leaves it; current_line is restored afterwards.
     void compose_row(int r);
     // Calls one renderer for row r the same way.

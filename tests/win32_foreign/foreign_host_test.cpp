@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "../../bench/scenes.h"
+#include "../../scenes/scene_kit.h"
 #include "foreign_host/foreign_call.h"
 #include "win32/dll_host.h"
 
 namespace {
 
-namespace kit = pixtrel_bench;
+namespace kit = scene_kit;
 
 constexpr int client_width = 480;
 constexpr int client_height = 340;
@@ -40,67 +40,28 @@ uint8_t* rig_memory = nullptr; // the block of the DLL being driven
 // H-blank and a step of the brightness at every V-blank, as games do.
 void raster_handler(uint8_t bit) {
     if (rig_memory == nullptr) return;
+    kit::memory_sink s{rig_memory};
     const uint8_t vcount = rig_memory[io + 6];
-    if (bit == 2) kit::io16(rig_memory, kit::io_bg0hofs + 4, static_cast<uint16_t>(vcount * 3 + 1));
-    if (bit == 1) kit::io16(rig_memory, kit::io_bldy, static_cast<uint16_t>((rig_memory[io + 0x54] + 3) % 17));
+    if (bit == 2) s.reg16(kit::io_bg0hofs + 4, static_cast<uint16_t>(vcount * 3 + 1));
+    if (bit == 1) s.reg16(kit::io_bldy, static_cast<uint16_t>((rig_memory[io + kit::io_bldy] + 3) % 17));
 }
 
 void enable_interrupts(uint8_t* m) {
-    kit::io16(m, 0x004, 0x18); // V-blank and H-blank interrupts enabled in DISPSTAT
-    kit::io16(m, 0x200, 0x03); // and in IE
+    kit::memory_sink s{m};
+    s.reg16(kit::io_dispstat, 0x18); // V-blank and H-blank interrupts enabled in DISPSTAT
+    s.reg16(kit::io_ie, 0x03);       // and in IE
 }
 
-void alpha_on_16_colour_layers(uint8_t* m) {
-    kit::scene_tiled_16(m);
-    // BG0 (16 colours) drawn right after BG1: BG0 is blended.
-    kit::io16(m, kit::io_bldcnt, static_cast<uint16_t>(1u | (1u << 6) | (1u << (8 + 1))));
-    kit::io16(m, kit::io_bldalpha, static_cast<uint16_t>(9 | (7 << 8)));
+// The scene kit's scenes and its scenes of the other drawing paths: alpha
+// on 256- and 16-colour layers, brightness down and up, 16-colour tiles,
+// mode 3, mode 4 rotated, mosaic and plain from the second frame, mode 5
+// rotated and plain from the second frame, sprites alone in mode 7.
+std::vector<kit::scene_info> every_path() {
+    std::vector<kit::scene_info> list(std::begin(kit::scenes), std::end(kit::scenes));
+    list.insert(list.end(), std::begin(kit::path_scenes), std::end(kit::path_scenes));
+    return list;
 }
-
-void brightness_increase(uint8_t* m) {
-    kit::scene_brightness_fade(m);
-    kit::io16(m, kit::io_bldcnt, static_cast<uint16_t>(2u << 6));
-}
-
-void mode4_plain_second_frame(uint8_t* m) {
-    kit::scene_rng rng{0x5151u};
-    kit::mode4_bitmaps(m, rng);
-    kit::io16(m, kit::io_dispcnt, 4 | 0x10 | 0x1000);
-    kit::place_sprites(m, rng);
-}
-
-void mode5_plain_second_frame(uint8_t* m) {
-    kit::scene_mode5_affine(m);
-    for (uint32_t reg : {kit::io_bg2pa, kit::io_bg2pb, kit::io_bg2pc, kit::io_bg2pd}) kit::io16(m, reg, 0);
-    kit::io32(m, kit::io_bg2x, 0);
-    kit::io32(m, kit::io_bg2y, 0);
-    kit::io16(m, kit::io_dispcnt, 5 | 0x10);
-}
-
-void mode7_sprites_only(uint8_t* m) {
-    kit::scene_loaded_tiled(m);
-    kit::io16(m, kit::io_dispcnt, 7 | 0x1000);
-}
-
-struct rig_scene {
-    const char* name;
-    void (*build)(uint8_t* memory);
-};
-
-constexpr rig_scene scenes[] = {
-    {"loaded tiled: alpha on 256-colour layers, 128 sprites", kit::scene_loaded_tiled},
-    {"alpha on 16-colour layers", alpha_on_16_colour_layers},
-    {"brightness decrease", kit::scene_brightness_fade},
-    {"brightness increase", brightness_increase},
-    {"16-colour tiled", kit::scene_tiled_16},
-    {"mode 3", kit::scene_mode3},
-    {"mode 4 rotated and scaled", kit::scene_mode4_affine},
-    {"mode 4 mosaic", kit::scene_mode4_mosaic},
-    {"mode 4 plain, second frame, sprites", mode4_plain_second_frame},
-    {"mode 5 rotated and scaled", kit::scene_mode5_affine},
-    {"mode 5 plain, second frame", mode5_plain_second_frame},
-    {"mode 7: sprites alone", mode7_sprites_only},
-};
+const std::vector<kit::scene_info> scenes = every_path();
 
 // What the dialog is set to before a round of scenes.
 struct rig_settings {
@@ -223,7 +184,7 @@ void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
     for (int round = 0; round < static_cast<int>(std::size(settings_rounds)); ++round) {
         const rig_settings& settings = settings_rounds[round];
         run.configure(settings);
-        for (int s = 0; s < static_cast<int>(std::size(scenes)); ++s) {
+        for (int s = 0; s < static_cast<int>(scenes.size()); ++s) {
             SCOPED_TRACE(std::string(settings.name) + ", " + scenes[s].name);
             EXPECT_EQ(run.call(code_address(run.dll.reset), {}, "gpu_reset") & 0xFF, 1u);
             scenes[s].build(rig_memory);
@@ -263,7 +224,7 @@ protected:
 };
 
 TEST_F(foreign_host, the_reference_host_sees_every_scene_drawn) {
-    ASSERT_EQ(reference_pictures.size(), std::size(settings_rounds) * std::size(scenes));
+    ASSERT_EQ(reference_pictures.size(), std::size(settings_rounds) * scenes.size());
     for (const auto& [key, pixels] : reference_pictures) {
         long background = 0;
         for (uint32_t p : pixels) background += p == fill_colour;

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../../bench/scenes.h"
+#include "../../scenes/scene_kit.h"
 #include "win32/dll_host.h"
 #include "win32/dll_imports.h"
 #include "win32/process_census.h"
@@ -98,9 +98,10 @@ void start(pixtrel_dll& dll) {
     ASSERT_EQ(dll.init(host_query), 1);
     ASSERT_EQ(dll.reset(), 1);
     uint8_t* m = dll.memory();
-    pixtrel_bench::scene_mode3(m);
-    pixtrel_bench::io16(m, 0x004, 0x18); // both interrupts enabled
-    pixtrel_bench::io16(m, 0x200, 0x03);
+    scene_kit::build_in_memory<scene_kit::mode3<scene_kit::memory_sink>>(m);
+    scene_kit::memory_sink s{m};
+    s.reg16(scene_kit::io_dispstat, 0x18); // both interrupts enabled
+    s.reg16(scene_kit::io_ie, 0x03);
 }
 
 void pump() {

@@ -17,7 +17,7 @@
 #include <iterator>
 #include <thread>
 
-#include "../../bench/scenes.h"
+#include "../../scenes/scene_kit.h"
 #include "win32/dll_host.h"
 #include "win32/dll_imports.h"
 #include "win32/process_census.h"
@@ -58,26 +58,16 @@ uint32_t __stdcall soak_host_query(int32_t kind, int32_t code, uint32_t value, u
 
 // -------------------------------------------------------------- the scene
 
-struct soak_rng {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
-};
+using scene_kit::put16;
+using soak_rng = scene_kit::scene_rng;
 
-void put16(uint8_t* memory, uint32_t offset, uint16_t value) { std::memcpy(memory + offset, &value, 2); }
-
-// One of the benchmark scenes, then a few registers changed at random: the
+// One of the kit's scenes, then a few registers changed at random: the
 // mode, the colour effect and its coefficients, BG2's affine steps, and now
 // and then a sprite anywhere.
 void new_scene(pixtrel_dll& dll, soak_rng& rng) {
     if (rng.below(4) == 0) dll.reset();
     uint8_t* memory = dll.memory();
-    const auto& scene = pixtrel_bench::scenes[rng.below(std::size(pixtrel_bench::scenes))];
+    const auto& scene = scene_kit::scenes[rng.below(std::size(scene_kit::scenes))];
     scene.build(memory);
     const uint32_t io = PIXTREL_IO;
     if (rng.below(3) == 0) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "plugin/state.h"
-#include "render/render.h"
+#include "render_reference/reference.h"
+
+namespace reference {
 
 namespace {
 
@@ -37,3 +39,5 @@ void gpu_sort_layers(int32_t n) {
         gap = gap / 3 + 1;
     }
 }
+
+} // namespace reference

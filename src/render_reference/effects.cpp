@@ -6,11 +6,13 @@
 // whole rows: the background has been drawn into the aux_buffer row (over what
 // the frame row showed) and the blend pass combines that row with the
 // frame_buffer row into the frame row.
-#include "render/effects.h"
+#include "render_reference/effects.h"
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/effect_kernels.h"
+
+namespace reference {
 
 namespace {
 
@@ -85,3 +87,5 @@ void gpu_blend_row(int32_t eva, int32_t evb) {
         blend_row_scalar(top, below, screen_width, eva, evb);
     }
 }
+
+} // namespace reference

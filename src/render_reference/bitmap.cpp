@@ -7,8 +7,10 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "render/render.h"
+#include "render_reference/reference.h"
 #include "render/wrapping.h"
+
+namespace reference {
 
 namespace {
 
@@ -136,3 +138,5 @@ void gpu_draw_bitmap() {
         break;
     }
 }
+
+} // namespace reference

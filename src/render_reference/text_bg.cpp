@@ -11,8 +11,10 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "render/effects.h"
-#include "render/render.h"
+#include "render_reference/effects.h"
+#include "render_reference/reference.h"
+
+namespace reference {
 
 namespace {
 
@@ -135,3 +137,5 @@ void gpu_draw_text_bg(int32_t layer) {
     if (choice.alpha) gpu_blend_row(choice.eva, choice.evb);
     layers_drawn += 1;
 }
+
+} // namespace reference

@@ -5,8 +5,10 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "render/render.h"
+#include "render_reference/reference.h"
 #include "ui/settings.h"
+
+namespace reference {
 
 namespace {
 
@@ -127,3 +129,5 @@ void gpu_draw_objects() {
         }
     }
 }
+
+} // namespace reference

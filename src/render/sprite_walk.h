@@ -1,0 +1,77 @@
+// The painting of the sprites that cross a row into a selector row, in a
+// form shared by the scalar and SSE2 translation units: `K` is one of the
+// kernel sets of row_kernels.h.  Entries are painted in index order, each
+// opaque pixel over what is there, 8 pixels a step (sprite widths are
+// multiples of 8) and the pixels of a sprite clipped at column 239 one at a
+// time.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/memory_map.h"
+#include "render/line_rows.h"
+#include "render/row_kernels.h"
+
+namespace sprite_walk {
+// Internal linkage: each translation unit keeps its own copies.
+namespace {
+
+// Width by shape * 4 + size; shape 3 has no size.
+constexpr int32_t obj_widths[16] = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
+
+constexpr uint32_t attr_y_mask = 0xFF;
+constexpr uint32_t attr_256_colours = 1u << 13;
+constexpr uint32_t attr_shape_shift = 14;
+constexpr uint32_t attr_x_shift = 16;
+constexpr uint32_t attr_x_mask = 0x1FF;
+constexpr uint32_t attr_hflip = 1u << 28;
+constexpr uint32_t attr_size_shift = 30;
+constexpr uint32_t tile_number_mask = 0x3FF;
+
+template <class K>
+inline void paint_entry(const uint8_t* entry, const uint8_t* tiles, int32_t row, uint16_t* sel_row) {
+    const uint32_t attrs = load_word32(entry);
+    const uint32_t shape_size = ((attrs >> attr_shape_shift) & 3) * 4 + (attrs >> attr_size_shift);
+    const int32_t w = obj_widths[shape_size];
+    const int32_t s = row - static_cast<int32_t>(attrs & attr_y_mask);
+    const int32_t x = static_cast<int32_t>((attrs >> attr_x_shift) & attr_x_mask);
+    const uint16_t attr2 = static_cast<uint16_t>(entry[4] | entry[5] << 8);
+    const uint8_t* first_tile = tiles + 32 * (attr2 & tile_number_mask);
+    // Pixels past column 239 are clipped.
+    const int32_t count = x + w <= 240 ? w : 240 - x;
+    const bool flipped = (attrs & attr_hflip) != 0;
+    uint16_t* sel = sel_row + x;
+    // Under flip column i shows pixel w - 1 - i: the 8 columns from i show
+    // the 8 pixels from w - 8 - i, mirrored.
+    auto first_pixel = [&](int32_t i) { return flipped ? w - 8 - i : i; };
+    int32_t i = 0;
+    if (attrs & attr_256_colours) {
+        // One run of w bytes.
+        const uint8_t* src = first_tile + 8 * s;
+        for (; i + 8 <= count; i += 8) K::paint8(sel + i, src + first_pixel(i), sel_obj, flipped);
+        for (; i < count; ++i) {
+            const uint32_t index = src[flipped ? w - 1 - i : i];
+            sel[i] = select_if(index != 0, sel_obj + index, sel[i]);
+        }
+    } else {
+        // Two pixels a byte, low nibble first; the bank goes into the base.
+        const uint8_t* src = first_tile + 4 * s;
+        const uint16_t base = static_cast<uint16_t>(sel_obj + 16u * (attr2 >> 12));
+        for (; i + 8 <= count; i += 8) K::paint8_nibbles(sel + i, src + first_pixel(i) / 2, base, flipped);
+        for (; i < count; ++i) {
+            const int32_t p = flipped ? w - 1 - i : i;
+            const uint32_t index = (src[p >> 1] >> ((p & 1) * 4)) & 0x0F;
+            sel[i] = select_if(index != 0, base + index, sel[i]);
+        }
+    }
+}
+
+template <class K>
+inline void paint_sprites(const uint8_t* listed, int32_t count, int32_t row, uint16_t* sel) {
+    const uint8_t* oam = gpu_memory + oam_offset;
+    const uint8_t* tiles = gpu_memory + obj_tile_offset;
+    for (int32_t n = 0; n < count; ++n) paint_entry<K>(oam + oam_entry_size * listed[n], tiles, row, sel);
+}
+
+} // namespace
+} // namespace sprite_walk
