@@ -20,7 +20,9 @@ bool goes_after(const layer_entry& a, const layer_entry& b) {
 
 } // namespace
 
+#ifdef PIXTREL_RENDERER_SEAM
 void (*gpu_line_renderer)() = gpu_render_line;
+#endif
 
 void gpu_sort_layers(int32_t n) {
     if (n < 0) n = 0;

@@ -19,6 +19,13 @@ void gpu_draw_bitmap();
 // Draws the sprites that cross the row.
 void gpu_draw_objects();
 
-// What gpu_hblank calls to compose a line: gpu_render_line, unless a test or
-// fuzz target puts the reference renderer in its place.
+// What gpu_hblank calls to compose a line.  The DLL calls the compositor
+// directly; the native build, which the tests and the fuzz targets use,
+// reaches it through gpu_line_renderer, so that they can put the reference
+// renderer (or both) in its place.
+#ifdef PIXTREL_RENDERER_SEAM
 extern void (*gpu_line_renderer)();
+inline void gpu_compose_line() { gpu_line_renderer(); }
+#else
+inline void gpu_compose_line() { gpu_render_line(); }
+#endif

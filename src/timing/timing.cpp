@@ -26,7 +26,7 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     const int32_t line = current_line;
     if (line < screen_height) {
         current_line = line + 1;
-        gpu_line_renderer();
+        gpu_compose_line();
     }
     current_line = line;
 }
