@@ -2,6 +2,7 @@
 // offsets and bits the plug-in uses, and small accessors for them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -64,6 +65,30 @@ constexpr uint32_t irq_vector = 0x18;
 constexpr uint16_t bgcnt_priority_mask = 0x0003;
 constexpr uint16_t bgcnt_mosaic = 1u << 6;
 constexpr uint16_t bgcnt_256_colours = 1u << 7;
+
+// Map entries of the text backgrounds.
+constexpr uint32_t tile_number_mask = 0x3FF;
+
+// BLDCNT, BLDALPHA and BLDY fields.
+constexpr uint32_t bldcnt_first_targets = 0x001F;
+constexpr uint32_t bldcnt_effect_shift = 6;
+constexpr uint32_t bldcnt_second_shift = 8;
+constexpr uint32_t coefficient_mask = 0x1F;
+enum : uint32_t { effect_none = 0, effect_alpha = 1, effect_brighten = 2, effect_darken = 3 };
+
+// An OAM entry's attributes 0 and 1, read as one 32-bit word, and the tile
+// number of attribute 2.
+constexpr uint32_t attr_y_mask = 0xFF;
+constexpr uint32_t attr_256_colours = 1u << 13;
+constexpr uint32_t attr_shape_shift = 14;
+constexpr uint32_t attr_x_shift = 16;
+constexpr uint32_t attr_x_mask = 0x1FF;
+constexpr uint32_t attr_hflip = 1u << 28;
+constexpr uint32_t attr_size_shift = 30;
+
+// Sprite width and height by shape * 4 + size; shape 3 has no size.
+constexpr std::array<int32_t, 16> obj_widths = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
+constexpr std::array<int32_t, 16> obj_heights = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
 
 // Little-endian reads and writes that tolerate any alignment.
 inline uint8_t read8(const uint8_t* p) { return *p; }

@@ -11,17 +11,6 @@
 #include "render/effect_kernels.h"
 #include "render/line_rows.h"
 
-namespace {
-
-constexpr uint32_t bldcnt_first_targets = 0x001F;
-constexpr uint32_t bldcnt_effect_shift = 6;
-constexpr uint32_t bldcnt_second_shift = 8;
-constexpr uint32_t coefficient_mask = 0x1F;
-
-enum : uint32_t { effect_none = 0, effect_alpha = 1, effect_brighten = 2, effect_darken = 3 };
-
-} // namespace
-
 line_effects read_line_effects() {
     const uint32_t bldcnt = io_read16(reg_bldcnt);
     const uint32_t bldalpha = io_read16(reg_bldalpha);

@@ -23,14 +23,6 @@
 
 namespace {
 
-// Height by shape * 4 + size; shape 3 has no size.
-constexpr std::array<int32_t, 16> obj_heights = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
-
-using sprite_walk::attr_shape_shift;
-using sprite_walk::attr_size_shift;
-using sprite_walk::attr_x_mask;
-using sprite_walk::attr_x_shift;
-using sprite_walk::attr_y_mask;
 constexpr int32_t screen_rows = 160;
 
 // Attributes 0 and 1 of each entry as the lists were built from them, in

@@ -16,18 +16,6 @@ namespace sprite_walk {
 // Internal linkage: each translation unit keeps its own copies.
 namespace {
 
-// Width by shape * 4 + size; shape 3 has no size.
-constexpr int32_t obj_widths[16] = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
-
-constexpr uint32_t attr_y_mask = 0xFF;
-constexpr uint32_t attr_256_colours = 1u << 13;
-constexpr uint32_t attr_shape_shift = 14;
-constexpr uint32_t attr_x_shift = 16;
-constexpr uint32_t attr_x_mask = 0x1FF;
-constexpr uint32_t attr_hflip = 1u << 28;
-constexpr uint32_t attr_size_shift = 30;
-constexpr uint32_t tile_number_mask = 0x3FF;
-
 template <class K>
 inline void paint_entry(const uint8_t* entry, const uint8_t* tiles, int32_t row, uint16_t* sel_row) {
     const uint32_t attrs = load_word32(entry);

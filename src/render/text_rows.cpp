@@ -46,7 +46,7 @@ void fetch_text_row(const text_row& t, uint8_t* indices) {
     if (!t.colours256) {
         for (uint32_t k = 0; k < 30; ++k, indices += 8) {
             const uint16_t entry = map_entry(k);
-            const uint8_t* pixels = t.tile_rows + 32 * (entry & tile_walk::tile_number_mask);
+            const uint8_t* pixels = t.tile_rows + 32 * (entry & tile_number_mask);
             const uint32_t bank = 16u * (entry >> 12);
             for (int32_t b = 0; b < 4; ++b) {
                 indices[2 * b] = static_cast<uint8_t>(bank | (pixels[b] & 0x0F));
@@ -55,7 +55,7 @@ void fetch_text_row(const text_row& t, uint8_t* indices) {
         }
         return;
     }
-    auto tile_row = [&](uint32_t column) { return t.tile_rows + 64 * (map_entry(column) & tile_walk::tile_number_mask); };
+    auto tile_row = [&](uint32_t column) { return t.tile_rows + 64 * (map_entry(column) & tile_number_mask); };
     const uint32_t fine = t.hofs & 7;
     uint32_t column = t.hofs >> 3;
     std::memcpy(indices, tile_row(column) + fine, 8 - fine);
@@ -70,7 +70,7 @@ void draw_text_row_whole(const text_row& t, const uint16_t* palette, uint16_t* d
         // tile_rows points at pixel row y of tile 0; tile n's row is 32 n further.
         for (uint32_t k = 0; k < 30; ++k, dest += 8) {
             const uint16_t entry = map_entry(k);
-            const uint8_t* pixels = t.tile_rows + 32 * (entry & tile_walk::tile_number_mask);
+            const uint8_t* pixels = t.tile_rows + 32 * (entry & tile_number_mask);
             const uint16_t* bank = palette + 16 * (entry >> 12);
             for (int32_t b = 0; b < 4; ++b) {
                 dest[2 * b] = bank[pixels[b] & 0x0F];
@@ -81,7 +81,7 @@ void draw_text_row_whole(const text_row& t, const uint16_t* palette, uint16_t* d
     }
     // The first tile from pixel (scroll mod 8), 29 whole tiles, then the
     // first pixels of one more; tile n's row is 64 n further.
-    auto tile_row = [&](uint32_t column) { return t.tile_rows + 64 * (map_entry(column) & tile_walk::tile_number_mask); };
+    auto tile_row = [&](uint32_t column) { return t.tile_rows + 64 * (map_entry(column) & tile_number_mask); };
     const uint32_t fine = t.hofs & 7;
     uint32_t column = t.hofs >> 3;
     const uint8_t* src = tile_row(column);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/memory_map.h"
 #include "render/line_rows.h"
 #include "render/row_kernels.h"
 
@@ -21,7 +22,6 @@ namespace tile_walk {
 // for its own instruction set.
 namespace {
 
-constexpr uint32_t tile_number_mask = 0x3FF;
 constexpr int32_t tiles_per_row = 30;
 
 inline uint16_t map_entry(const uint8_t* map_row, uint32_t column) {

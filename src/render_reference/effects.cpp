@@ -16,13 +16,6 @@ namespace reference {
 
 namespace {
 
-constexpr uint32_t bldcnt_first_targets = 0x001F;
-constexpr uint32_t bldcnt_effect_shift = 6;
-constexpr uint32_t bldcnt_second_shift = 8;
-constexpr uint32_t coefficient_mask = 0x1F;
-
-enum : uint32_t { effect_none = 0, effect_alpha = 1, effect_brighten = 2, effect_darken = 3 };
-
 void rebuild_effect_palette(brightness_direction direction) {
     const int32_t evy = static_cast<int32_t>(io_read16(reg_bldy) & coefficient_mask);
     if (cpu_features.sse2) {

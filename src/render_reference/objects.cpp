@@ -12,19 +12,6 @@ namespace reference {
 
 namespace {
 
-// Width and height by shape * 4 + size; shape 3 has no size.
-constexpr std::array<int32_t, 16> obj_widths = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
-constexpr std::array<int32_t, 16> obj_heights = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
-
-constexpr uint32_t attr_y_mask = 0xFF;
-constexpr uint32_t attr_256_colours = 1u << 13;
-constexpr uint32_t attr_shape_shift = 14;
-constexpr uint32_t attr_x_shift = 16;
-constexpr uint32_t attr_x_mask = 0x1FF;
-constexpr uint32_t attr_hflip = 1u << 28;
-constexpr uint32_t attr_size_shift = 30;
-constexpr uint32_t tile_number_mask = 0x3FF;
-
 // `colour` where the pixel's index is not 0, else `below`, without a branch:
 // transparent pixels come and go within a sprite row, and in these loops the
 // compiler turns a plain select into a branch around the store at -O3.

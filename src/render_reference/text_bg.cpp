@@ -22,7 +22,6 @@ constexpr uint32_t scroll_mask = 0x1FF;
 constexpr uint32_t map_block_bytes = 0x800;
 constexpr uint32_t char_block_bytes = 0x4000;
 constexpr uint32_t map_row_bytes = 64;
-constexpr uint32_t tile_number_mask = 0x3FF;
 constexpr int32_t tiles_per_row = 30;
 
 enum class write_case { opaque, transparent, into_aux };
