@@ -39,6 +39,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "../scenes/scene_kit.h"
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "plugin/state.h"
@@ -129,15 +130,7 @@ constexpr int64_t clock_frequencies[4] = {1000000, 3579545, 1 << 20, 0};
 
 // -------------------------------------------------------------- xorshift32
 
-struct rng32 {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
+using rng32 = scene_kit::scene_rng;
 
 inline rng32 seeded(uint32_t seed) { return rng32{seed != 0 ? seed : 0x9E3779B9u}; }
 
