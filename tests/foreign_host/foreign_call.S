@@ -9,7 +9,9 @@
  * records EAX, EDX, the four registers, ESP, EFLAGS, the x87 control, status
  * and tag words and MXCSR in the frame, then gives the test its own state
  * back.  One call at a time per process: the thunk keeps its own stack
- * pointer in static storage, since every register is taken by the call. */
+ * pointer in static storage, since every register is taken by the call.
+ * With bit 0 of frame->entry_flags the callee is entered with the direction
+ * flag set, as a host that forgot its cld does. */
 
 #define FRAME_FUNCTION      0
 #define FRAME_ARGS          4
@@ -17,6 +19,7 @@
 #define FRAME_CALLEE_POPS  12
 #define FRAME_LOWER_BY     16
 #define FRAME_X87_CONTROL  20
+#define FRAME_ENTRY_FLAGS  22
 #define FRAME_MXCSR        24
 #define FRAME_EAX          28
 #define FRAME_EDX          32
@@ -92,7 +95,10 @@ _foreign_call:
         fldcw   FRAME_X87_CONTROL(%eax)
         ldmxcsr FRAME_MXCSR(%eax)
         cld
-        movl    FRAME_FUNCTION(%eax), %eax
+        testw   $1, FRAME_ENTRY_FLAGS(%eax)
+        jz      3f
+        std
+3:      movl    FRAME_FUNCTION(%eax), %eax
         movl    $SENTINEL_EBX, %ebx
         movl    $SENTINEL_ESI, %esi
         movl    $SENTINEL_EDI, %edi
@@ -182,6 +188,63 @@ _foreign_host_irq:
         addl    $20, %esp
         clobber_scratch
         ret     $4
+
+/* The same two host functions, breaking one rule on their way back, chosen
+ * by foreign_host_fault (enum host_fault in foreign_call.h): 1 returns
+ * without removing the stack arguments, 2 to 5 return with EBX, ESI, EDI or
+ * EBP changed, 6 returns with the direction flag set.  EAX, the answer, is
+ * kept. */
+        .macro  return_breaking pops
+        movl    _foreign_host_fault, %ecx
+        cmpl    $1, %ecx
+        jne     1f
+        ret
+1:      cmpl    $2, %ecx
+        jne     2f
+        movl    $0xBAD000B1, %ebx
+2:      cmpl    $3, %ecx
+        jne     3f
+        movl    $0xBAD000E1, %esi
+3:      cmpl    $4, %ecx
+        jne     4f
+        movl    $0xBAD000D1, %edi
+4:      cmpl    $5, %ecx
+        jne     5f
+        movl    $0xBAD000BB, %ebp
+5:      cmpl    $6, %ecx
+        jne     6f
+        std
+6:      ret     $\pops
+        .endm
+
+        .globl _foreign_faulty_host_query
+_foreign_faulty_host_query:
+        movl    %esp, %eax
+        pushfl
+        popl    %ecx
+        pushl   %eax
+        pushl   %ecx
+        pushl   16(%eax)
+        pushl   12(%eax)
+        pushl   8(%eax)
+        pushl   4(%eax)
+        call    _foreign_host_answer
+        addl    $24, %esp
+        clobber_scratch
+        return_breaking 16
+
+        .globl _foreign_faulty_host_irq
+_foreign_faulty_host_irq:
+        movl    %esp, %eax
+        pushl   %eax
+        pushfl
+        pushl   4(%eax)
+        pushl   %edx
+        pushl   %ecx
+        call    _foreign_host_irq_record
+        addl    $20, %esp
+        clobber_scratch
+        return_breaking 4
 
 /* ESP mod 16 as this function finds it, its return address pushed. */
         .globl _stack_alignment_here

@@ -29,7 +29,7 @@ void check_register(std::string& text, const char* name, uint32_t got, uint32_t 
 } // namespace
 
 foreign_call_frame call_foreign(const void* function, std::initializer_list<uint32_t> args, convention kind,
-                                uint32_t lower_by, const host_fpu_state& fpu) {
+                                uint32_t lower_by, const host_fpu_state& fpu, uint16_t entry_flags) {
     foreign_call_frame frame = {};
     frame.function = function;
     frame.args = args.begin();
@@ -38,6 +38,7 @@ foreign_call_frame call_foreign(const void* function, std::initializer_list<uint
     frame.lower_by = lower_by;
     frame.x87_control = fpu.x87_control;
     frame.mxcsr = fpu.mxcsr;
+    frame.entry_flags = entry_flags;
     foreign_call(&frame);
     return frame;
 }
@@ -50,7 +51,8 @@ std::string broken_rules(const foreign_call_frame& frame) {
     check_register(text, "EBP", frame.ebp, sentinel_ebp);
     if (frame.esp_after != frame.esp_expected)
         add_line(text, "ESP after the return %08x, the convention gives %08x", frame.esp_after, frame.esp_expected);
-    if (frame.eflags & direction_flag) add_line(text, "direction flag left set (EFLAGS %08x)", frame.eflags);
+    if ((frame.eflags & direction_flag) && !(frame.entry_flags & enter_with_direction_flag))
+        add_line(text, "direction flag left set (EFLAGS %08x)", frame.eflags);
     if (frame.x87_tag_after != x87_all_empty)
         add_line(text, "x87 tag word %04x, want %04x (EMMS missing, or a value left on the stack)",
                  frame.x87_tag_after, x87_all_empty);
@@ -69,6 +71,14 @@ void (*host_irq_handler)(uint8_t bit) = nullptr;
 
 uint32_t foreign_host_query_address() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&foreign_host_query)); }
 uint32_t foreign_host_irq_address() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&foreign_host_irq)); }
+
+uint32_t foreign_host_fault = host_fault_none;
+uint32_t foreign_faulty_host_query_address() {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&foreign_faulty_host_query));
+}
+uint32_t foreign_faulty_host_irq_address() {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&foreign_faulty_host_irq));
+}
 
 extern "C" uint32_t foreign_host_answer(int32_t kind, int32_t code, uint32_t value, uint32_t zero, uint32_t eflags,
                                         uint32_t entry_esp) {

@@ -18,7 +18,7 @@ struct foreign_call_frame {
     uint32_t callee_pops; // stdcall: 4 × arg_count; cdecl: 0
     uint32_t lower_by;    // 0, 4, 8 or 12 below a 16-byte boundary
     uint16_t x87_control;
-    uint16_t unused;
+    uint16_t entry_flags; // enter_with_direction_flag, or 0
     uint32_t mxcsr;
     // What the call left.
     uint32_t eax, edx;
@@ -29,12 +29,15 @@ struct foreign_call_frame {
     uint16_t x87_control_after, x87_status_after, x87_tag_after, unused2;
     uint32_t mxcsr_after;
 };
-static_assert(offsetof(foreign_call_frame, eax) == 28 && offsetof(foreign_call_frame, entry_esp) == 52 &&
+static_assert(offsetof(foreign_call_frame, entry_flags) == 22 && offsetof(foreign_call_frame, eax) == 28 && offsetof(foreign_call_frame, entry_esp) == 52 &&
                   offsetof(foreign_call_frame, x87_control_after) == 68 &&
                   offsetof(foreign_call_frame, x87_tag_after) == 72 && offsetof(foreign_call_frame, mxcsr_after) == 76,
               "the offsets foreign_call.S uses");
 
 extern "C" void foreign_call(foreign_call_frame* frame);
+
+// frame.entry_flags: the callee is entered with the direction flag set.
+constexpr uint16_t enter_with_direction_flag = 1;
 
 // The x87 control word and MXCSR a host runs with.
 struct host_fpu_state {
@@ -58,10 +61,12 @@ enum class convention { stdcall_, cdecl_ };
 
 // One call of `function` with `args`; the frame holds what it left.
 foreign_call_frame call_foreign(const void* function, std::initializer_list<uint32_t> args, convention kind,
-                                uint32_t lower_by, const host_fpu_state& fpu);
+                                uint32_t lower_by, const host_fpu_state& fpu, uint16_t entry_flags = 0);
 
 // Empty when the call kept every rule of the calling convention and the
-// host's state; otherwise one line for each broken rule.
+// host's state; otherwise one line for each broken rule.  A callee entered
+// with the direction flag set may leave it set or clear: either keeps the
+// host's state or the rule.
 std::string broken_rules(const foreign_call_frame& frame);
 
 template <typename F>
@@ -95,6 +100,24 @@ extern "C" void foreign_host_query();
 extern "C" void foreign_host_irq();
 uint32_t foreign_host_query_address();
 uint32_t foreign_host_irq_address();
+
+// Host functions that answer and record as the two above, then break one
+// rule of their convention on the way back: the fault chosen by
+// foreign_host_fault, on every call.
+enum host_fault : uint32_t {
+    host_fault_none,
+    host_fault_keeps_arguments, // returns without removing its stack arguments
+    host_fault_changes_ebx,
+    host_fault_changes_esi,
+    host_fault_changes_edi,
+    host_fault_changes_ebp,
+    host_fault_sets_direction_flag,
+};
+extern "C" uint32_t foreign_host_fault;
+extern "C" void foreign_faulty_host_query();
+extern "C" void foreign_faulty_host_irq();
+uint32_t foreign_faulty_host_query_address();
+uint32_t foreign_faulty_host_irq_address();
 
 // ------------------------------------------------ code of our own, lowered
 

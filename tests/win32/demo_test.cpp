@@ -15,93 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "demo_process.h"
 #include "plugin_library.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::string text;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    CloseHandle(f);
-    return text;
-}
-
-// A scratch directory under the temporary directory, removed afterwards.
-struct scratch_dir {
-    std::string path;
-    scratch_dir() {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        path = std::string(temp) + "pixtrel-demo-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(GetTickCount());
-        CreateDirectoryA(path.c_str(), nullptr);
-    }
-    ~scratch_dir() {
-        for (const std::string& f : files("*")) DeleteFileA((path + "\\" + f).c_str());
-        RemoveDirectoryA(path.c_str());
-    }
-    std::vector<std::string> files(const char* pattern) const {
-        std::vector<std::string> out;
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((path + "\\" + pattern).c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return out;
-        do {
-            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) out.push_back(fd.cFileName);
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-        std::set<std::string> sorted(out.begin(), out.end());
-        return std::vector<std::string>(sorted.begin(), sorted.end());
-    }
-};
-
-struct run_result {
-    bool started = false;
-    bool finished = false;
-    DWORD exit_code = 0;
-    std::string out;
-    std::string err;
-};
-
-// Runs the demo with `args`, its standard output and error going to files in
-// `dir`; `while_running` (if given) is called with the process once started.
-template <typename F>
-run_result run_demo(const std::string& args, const scratch_dir& dir, F while_running, DWORD timeout_ms = 300000) {
-    run_result r;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    const std::string out_path = dir.path + "\\stdout.txt", err_path = dir.path + "\\stderr.txt";
-    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + program_directory() + "pixtrel-demo.exe\" " + args;
-    r.started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
-    CloseHandle(out);
-    CloseHandle(err);
-    if (!r.started) return r;
-    while_running(pi);
-    r.finished = WaitForSingleObject(pi.hProcess, timeout_ms) == WAIT_OBJECT_0;
-    if (!r.finished) TerminateProcess(pi.hProcess, 99);
-    GetExitCodeProcess(pi.hProcess, &r.exit_code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
-    return r;
-}
-
-run_result run_demo(const std::string& args, const scratch_dir& dir) {
-    return run_demo(args, dir, [](const PROCESS_INFORMATION&) {});
-}
 
 // The number after `label` in the summary line, -1 if missing.
 long summary_number(const std::string& out, const char* label) {

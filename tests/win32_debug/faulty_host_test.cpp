@@ -1,0 +1,485 @@
+// The catalogue of faulty hosts.  Each host breaks one rule of the host
+// contract in one way, calling pixtrel-debug.dll through the foreign-call
+// thunk, and otherwise behaves: it goes on to draw scenes and closes.  The
+// debug DLL must report exactly that finding, in one line, naming the call
+// where it happened, count it in the summary, give every call back in the
+// calling convention (even after a host function that broke it), and draw
+// the pictures pixtrel.dll draws for the same scenes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rig_host.h"
+#include "win32/debug_dll.h"
+
+namespace {
+
+namespace kit = scene_kit;
+
+constexpr int id_scale_1x = 1009;
+constexpr int id_scale_2x = 1010;
+
+HWND main_window = nullptr; // 480 x 340 client, at the top left
+std::vector<picture> reference; // pixtrel.dll's picture of each kit scene
+
+void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// A window of the host's own, placed clear of the main window.
+HWND side_window(int width, int height) {
+    HWND w = create_host_window(width, height, "pixtrel faulty host, side window");
+    SetWindowPos(w, HWND_TOPMOST, 600, 400, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    pump();
+    return w;
+}
+
+// The handle of a window that existed and is gone.
+uint32_t destroyed_window() {
+    HWND w = side_window(100, 100);
+    DestroyWindow(w);
+    pump();
+    return as_value(w);
+}
+
+// ------------------------------------------------------------ one run
+
+struct fault_run {
+    rig_host host;
+    std::vector<std::pair<int, picture>> pictures; // by scene
+    uint64_t marked_call = 0; // the call the finding must name; 0: not checked
+    int marked_line = -1;     // and its line; -1: not checked
+
+    // The next export call is the faulty one.
+    void mark() {
+        if (marked_call != 0) return;
+        marked_call = host.calls + 1;
+        marked_line = host.memory != nullptr ? host.memory[vcount_offset] : -1;
+    }
+    void draw(int scene) { pictures.emplace_back(scene, draw_scene(host, main_window, kit::scenes[scene])); }
+    void lines(int n) {
+        for (int l = 0; l < n; ++l) host.line();
+    }
+    // A well-behaved rest of the session: started, a scene drawn, closed.
+    void finish(int scene) {
+        EXPECT_TRUE(host.start());
+        draw(scene);
+        host.close();
+    }
+};
+
+fault_run* current_run = nullptr;
+
+// ---------------------------------------------------------- the faults
+
+void reset_before_init(fault_run& r) {
+    r.mark();
+    EXPECT_EQ(r.host.reset(), 0) << "gpu_reset does nothing before gpu_init";
+    r.finish(0);
+}
+void hblank_before_init(fault_run& r) {
+    r.mark();
+    r.host.hblank();
+    r.finish(1);
+}
+void advance_before_init(fault_run& r) {
+    r.mark();
+    r.host.advance_line();
+    r.finish(2);
+}
+void close_before_init(fault_run& r) {
+    r.mark();
+    r.host.close();
+    r.finish(3);
+}
+
+void lines_before_reset(fault_run& r) {
+    EXPECT_EQ(r.host.init(), 1);
+    r.mark();
+    r.lines(2);
+    r.draw(4);
+    r.host.close();
+}
+// The ignored gpu_hblank leaves nothing behind: the first line after the
+// reset starts with gpu_hblank, which is no second one.
+void hblank_before_reset(fault_run& r) {
+    EXPECT_EQ(r.host.init(), 1);
+    r.mark();
+    r.host.hblank();
+    r.draw(5);
+    r.host.close();
+}
+
+// Four calls after gpu_close, then a new start, which is no fault.
+void calls_after_close(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.draw(6);
+    r.host.close();
+    r.mark();
+    EXPECT_EQ(r.host.reset(), 0) << "gpu_reset does nothing after gpu_close";
+    r.host.hblank();
+    r.host.advance_line();
+    r.host.close();
+    r.finish(6);
+}
+
+void init_twice(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.draw(0);
+    r.mark();
+    EXPECT_EQ(r.host.init(), 1);
+    r.draw(1);
+    r.host.close();
+}
+
+void unload_without_close(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.draw(2);
+    r.host.unload();
+}
+
+// Twice in one frame, at lines 50 and 151.
+void hblank_twice(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.lines(50);
+    r.host.hblank();
+    r.mark();
+    r.host.hblank();
+    r.host.advance_line();
+    r.lines(100);
+    r.host.hblank();
+    r.host.hblank();
+    r.host.advance_line();
+    r.lines(76);
+    r.draw(3);
+    r.host.close();
+}
+
+// Twice, at lines 70 and 131.
+void advance_without_hblank(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.lines(70);
+    r.mark();
+    r.host.advance_line();
+    r.lines(60);
+    r.host.advance_line();
+    r.draw(4);
+    r.host.close();
+}
+
+// Written twice, at lines 40 and 90, between two calls.
+void host_writes_vcount(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.lines(40);
+    r.mark();
+    r.host.memory[vcount_offset] = 0x99;
+    r.lines(50);
+    r.host.memory[vcount_offset] ^= 0x40;
+    r.lines(10);
+    r.draw(5);
+    r.host.close();
+}
+
+// The V-blank flag set on line 30, where the plug-in keeps it clear.
+void host_sets_vblank_flag(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.lines(30);
+    r.mark();
+    r.host.memory[dispstat_offset] |= 1;
+    r.lines(10);
+    r.draw(6);
+    r.host.close();
+}
+
+// DISPSTAT rewritten whole with its enable bits on line 170, which clears
+// the V-blank flag the plug-in had set.
+void host_rewrites_dispstat(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.lines(170);
+    r.mark();
+    kit::put16(r.host.memory, dispstat_offset, 0x18);
+    r.draw(0);
+    r.host.close();
+}
+
+void no_window_at_init(fault_run& r) {
+    host_answer_window = 0;
+    r.mark();
+    EXPECT_TRUE(r.host.start());
+    r.host.frame();
+    r.host.set(0x500, as_value(main_window));
+    r.draw(1);
+    r.host.close();
+}
+void no_window_by_set(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.draw(2);
+    r.mark();
+    r.host.set(0x500, 0);
+    r.host.frame();
+    r.host.set(0x500, as_value(main_window));
+    r.draw(2);
+    r.host.close();
+}
+
+void destroyed_window_at_init(fault_run& r) {
+    host_answer_window = destroyed_window();
+    r.mark();
+    EXPECT_TRUE(r.host.start());
+    r.host.set(0x500, as_value(main_window));
+    r.draw(3);
+    r.host.close();
+}
+void destroyed_window_by_set(fault_run& r) {
+    const uint32_t dead = destroyed_window();
+    EXPECT_TRUE(r.host.start());
+    r.mark();
+    r.host.set(0x500, dead);
+    r.host.frame();
+    r.host.set(0x500, as_value(main_window));
+    r.draw(4);
+    r.host.close();
+}
+void window_destroyed_while_frames_run(fault_run& r) {
+    HWND other = side_window(300, 200);
+    EXPECT_TRUE(r.host.start());
+    r.host.set(0x500, as_value(other));
+    r.host.frame();
+    DestroyWindow(other);
+    pump();
+    r.host.frame();
+    r.host.frame();
+    r.host.set(0x500, as_value(main_window));
+    r.draw(5);
+    r.host.close();
+}
+
+void no_irq_function_from_query(fault_run& r) {
+    host_answer_irq = 0;
+    EXPECT_TRUE(r.host.start());
+    r.draw(6);
+    r.host.close();
+}
+// gpu_set(0, 0) with the interrupts enabled; the next reset fetches the
+// host's function again.
+void no_irq_function_by_set(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    r.host.set(0, 0);
+    kit::memory_sink s{r.host.memory};
+    s.reg16(kit::io_dispstat, 0x18);
+    s.reg16(kit::io_ie, 0x03);
+    r.mark();
+    r.host.frame();
+    r.draw(0);
+    r.host.close();
+}
+
+void small_window_at_2x(fault_run& r) {
+    HWND small = side_window(480, 20);
+    RECT client;
+    GetClientRect(small, &client);
+    EXPECT_EQ(client.bottom - client.top, 20) << "the system made the client area another height";
+    EXPECT_TRUE(r.host.start());
+    r.host.set(0x500, as_value(small));
+    EXPECT_EQ(r.host.configure(small, {id_scale_2x}), 0);
+    r.host.frame();
+    r.host.frame();
+    EXPECT_EQ(r.host.configure(main_window, {id_scale_1x}), 0);
+    r.host.set(0x500, as_value(main_window));
+    r.draw(1);
+    r.host.close();
+    DestroyWindow(small);
+    pump();
+}
+
+// The host's H-blank handler lets a second thread ask for the line while the
+// plug-in's gpu_hblank is still running on the first, twice.
+int concurrent_calls_left = 0;
+void call_from_another_thread(uint8_t) {
+    if (concurrent_calls_left <= 0) return;
+    concurrent_calls_left -= 1;
+    fault_run& r = *current_run;
+    r.marked_call = r.marked_call != 0 ? r.marked_call : r.host.calls + 1;
+    r.host.calls += 1;
+    auto get = r.host.dll.get;
+    std::thread other([get] { get(0x200); });
+    other.join();
+}
+void concurrent_call(fault_run& r) {
+    EXPECT_TRUE(r.host.start());
+    concurrent_calls_left = 2;
+    host_irq_handler = call_from_another_thread;
+    r.draw(2);
+    host_irq_handler = nullptr;
+    r.host.close();
+}
+
+// host_query breaking its convention on every call, from gpu_init on.
+template <uint32_t fault>
+void query_abi(fault_run& r) {
+    foreign_host_fault = fault;
+    r.mark();
+    EXPECT_EQ(r.host.init(foreign_faulty_host_query_address()), 1);
+    EXPECT_EQ(r.host.reset(), 1);
+    r.draw(3);
+    r.host.close();
+}
+
+// The interrupt function breaking its convention on every request.
+template <uint32_t fault>
+void irq_abi(fault_run& r) {
+    host_answer_irq = foreign_faulty_host_irq_address();
+    foreign_host_fault = fault;
+    EXPECT_TRUE(r.host.start());
+    r.draw(4);
+    r.host.close();
+}
+
+// Every export entered with the direction flag set.
+void entered_with_direction_flag(fault_run& r) {
+    r.host.entry_flags = enter_with_direction_flag;
+    r.mark();
+    EXPECT_TRUE(r.host.start());
+    r.draw(5);
+    r.draw(0);
+    r.host.close();
+}
+
+// --------------------------------------------------------- the catalogue
+
+struct fault_case {
+    const char* id;
+    const char* name;
+    void (*provoke)(fault_run&);
+    long times; // the count the summary gives; 0: at least 1
+};
+
+const fault_case catalogue[] = {
+    {"call-before-init", "gpu_reset_before_gpu_init", reset_before_init, 1},
+    {"call-before-init", "gpu_hblank_before_gpu_init", hblank_before_init, 1},
+    {"call-before-init", "gpu_advance_line_before_gpu_init", advance_before_init, 1},
+    {"call-before-init", "gpu_close_before_gpu_init", close_before_init, 1},
+    {"lines-before-reset", "two_lines_before_the_first_gpu_reset", lines_before_reset, 4},
+    {"lines-before-reset", "gpu_hblank_before_the_first_gpu_reset", hblank_before_reset, 1},
+    {"call-after-close", "four_calls_after_gpu_close_then_a_new_start", calls_after_close, 4},
+    {"init-twice", "gpu_init_again_while_started", init_twice, 1},
+    {"unload-without-close", "FreeLibrary_while_started", unload_without_close, 1},
+    {"hblank-twice", "gpu_hblank_twice_on_two_lines", hblank_twice, 2},
+    {"advance-without-hblank", "gpu_advance_line_alone_on_two_lines", advance_without_hblank, 2},
+    {"host-wrote-vcount", "VCOUNT_written_twice", host_writes_vcount, 2},
+    {"host-wrote-status", "the_V_blank_flag_set_on_a_visible_line", host_sets_vblank_flag, 1},
+    {"host-wrote-status", "DISPSTAT_rewritten_whole_in_the_V_blank", host_rewrites_dispstat, 1},
+    {"no-window", "host_query_answers_no_window", no_window_at_init, 1},
+    {"no-window", "gpu_set_0x500_with_0", no_window_by_set, 1},
+    {"bad-window", "a_destroyed_window_at_gpu_init", destroyed_window_at_init, 0},
+    {"bad-window", "a_destroyed_window_by_gpu_set_0x500", destroyed_window_by_set, 0},
+    {"bad-window", "the_window_destroyed_while_frames_run", window_destroyed_while_frames_run, 0},
+    {"no-irq-function", "host_query_answers_no_interrupt_function", no_irq_function_from_query, 0},
+    {"no-irq-function", "gpu_set_0_with_0_and_the_interrupts_enabled", no_irq_function_by_set, 0},
+    {"small-window", "output_scale_2_on_a_client_20_rows_high", small_window_at_2x, 0},
+    {"concurrent-call", "gpu_get_from_a_second_thread_inside_gpu_hblank", concurrent_call, 2},
+    {"query-abi", "host_query_keeps_its_arguments", query_abi<host_fault_keeps_arguments>, 0},
+    {"query-abi", "host_query_changes_EBX", query_abi<host_fault_changes_ebx>, 0},
+    {"query-abi", "host_query_changes_ESI", query_abi<host_fault_changes_esi>, 0},
+    {"query-abi", "host_query_changes_EDI", query_abi<host_fault_changes_edi>, 0},
+    {"query-abi", "host_query_changes_EBP", query_abi<host_fault_changes_ebp>, 0},
+    {"query-abi", "host_query_sets_the_direction_flag", query_abi<host_fault_sets_direction_flag>, 0},
+    {"irq-abi", "the_interrupt_function_keeps_its_argument", irq_abi<host_fault_keeps_arguments>, 0},
+    {"irq-abi", "the_interrupt_function_changes_EBX", irq_abi<host_fault_changes_ebx>, 0},
+    {"irq-abi", "the_interrupt_function_changes_ESI", irq_abi<host_fault_changes_esi>, 0},
+    {"irq-abi", "the_interrupt_function_changes_EDI", irq_abi<host_fault_changes_edi>, 0},
+    {"irq-abi", "the_interrupt_function_changes_EBP", irq_abi<host_fault_changes_ebp>, 0},
+    {"irq-abi", "the_interrupt_function_sets_the_direction_flag", irq_abi<host_fault_sets_direction_flag>, 0},
+    {"entry-direction-flag", "every_export_entered_with_the_direction_flag_set", entered_with_direction_flag, 0},
+};
+
+std::set<std::string> every_id() {
+    std::set<std::string> ids;
+    for (const fault_case& c : catalogue) ids.insert(c.id);
+    return ids;
+}
+
+class faulty_host : public ::testing::TestWithParam<fault_case> {
+protected:
+    static void SetUpTestSuite() {
+        main_window = create_host_window(480, 340, "pixtrel faulty host");
+        SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        pump();
+        behave(main_window);
+        rig_host h;
+        ASSERT_TRUE(h.load("pixtrel.dll"));
+        ASSERT_TRUE(h.start());
+        for (const kit::scene_info& s : kit::scenes) reference.push_back(draw_scene(h, main_window, s));
+        h.close();
+        h.unload();
+        ASSERT_EQ(h.broken, "") << "pixtrel.dll through the rig";
+    }
+    static void TearDownTestSuite() {
+        DestroyWindow(main_window);
+        main_window = nullptr;
+        reference.clear();
+    }
+};
+
+TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right) {
+    const fault_case& c = GetParam();
+    ASSERT_EQ(reference.size(), kit::scene_count);
+    debug_folder folder;
+    behave(main_window);
+    fault_run r;
+    current_run = &r;
+    ASSERT_TRUE(r.host.load(debug_dll_name)) << debug_dll_name << " or one of its exports is missing";
+    c.provoke(r);
+    if (r.host.dll.module != nullptr) r.host.unload();
+    current_run = nullptr;
+    const std::string callbacks = host_log.broken;
+    behave(main_window);
+
+    const debug_log log = folder.log();
+    const std::string shown = "the log:\n" + as_text(log);
+    EXPECT_GE(log.headers, 1) << shown;
+    EXPECT_TRUE(log.malformed.empty()) << "lines out of the format; " << shown;
+    EXPECT_EQ(log.ids(), std::set<std::string>{c.id}) << shown;
+    EXPECT_EQ(log.findings_of(c.id), 1) << "reported once, when first seen; " << shown;
+    for (const finding_line& f : log.findings) {
+        if (f.id != c.id || r.marked_call == 0) continue;
+        EXPECT_EQ(f.call, r.marked_call) << "the call named: " << f.text;
+        if (r.marked_line >= 0) EXPECT_EQ(f.line, r.marked_line) << "the line named: " << f.text;
+        break;
+    }
+    if (c.times > 0)
+        EXPECT_EQ(log.summary_count(c.id), c.times) << shown;
+    else
+        EXPECT_GE(log.summary_count(c.id), 1) << shown;
+    for (const std::string& other : every_id())
+        if (other != c.id) EXPECT_EQ(log.summary_count(other), -1) << other << " in the summary; " << shown;
+
+    EXPECT_EQ(r.host.broken, "") << "calls the debug DLL gave back out of the convention";
+    EXPECT_EQ(callbacks, "") << "the debug DLL's calls into the host";
+    ASSERT_FALSE(r.pictures.empty());
+    for (size_t k = 0; k < r.pictures.size(); ++k) {
+        const auto& [scene, seen] = r.pictures[k];
+        EXPECT_EQ(compare_pictures(seen, reference[scene]), "")
+            << "picture " << k + 1 << ", " << kit::scenes[scene].name << ", against pixtrel.dll's";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(catalogue, faulty_host, ::testing::ValuesIn(catalogue),
+                         [](const ::testing::TestParamInfo<fault_case>& info) {
+                             std::string name = std::string(info.param.id) + "__" + info.param.name;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
+                         });
+
+TEST(faulty_host_catalogue, provokes_every_finding_of_the_host_contract) {
+    EXPECT_EQ(every_id().size(), 17u);
+}
+
+} // namespace

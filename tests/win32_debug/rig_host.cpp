@@ -1,0 +1,91 @@
+#include "rig_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "win32/debug_dll.h"
+
+uint32_t as_value(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+void behave(HWND window) {
+    host_log = {};
+    host_answer_window = as_value(window);
+    host_answer_irq = foreign_host_irq_address();
+    host_irq_handler = nullptr;
+    foreign_host_fault = host_fault_none;
+}
+
+bool rig_host::load(const std::string& name) {
+    calls = 0;
+    memory = nullptr;
+    return load_dll(dll, name);
+}
+
+void rig_host::unload() {
+    dll.unload();
+    memory = nullptr;
+}
+
+uint32_t rig_host::call(const void* function, std::initializer_list<uint32_t> args, const char* name) {
+    calls += 1;
+    const foreign_call_frame f =
+        call_foreign(function, args, convention::stdcall_, 0, host_fpu_states[0], entry_flags);
+    const std::string rules = broken_rules(f);
+    if (!rules.empty() && std::count(broken.begin(), broken.end(), '\n') < 20)
+        broken += std::string(name) + " (call " + std::to_string(calls) + "):\n" + rules;
+    return f.eax;
+}
+
+uint8_t rig_host::init(uint32_t query) {
+    const uint8_t ok = static_cast<uint8_t>(call(code_address(dll.init), {query}, "gpu_init"));
+    if (ok == 1) memory = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(get(0x206)));
+    return ok;
+}
+uint8_t rig_host::reset() { return static_cast<uint8_t>(call(code_address(dll.reset), {}, "gpu_reset")); }
+void rig_host::close() {
+    call(code_address(dll.close), {}, "gpu_close");
+    memory = nullptr;
+}
+uint32_t rig_host::get(int32_t code) { return call(code_address(dll.get), {static_cast<uint32_t>(code)}, "gpu_get"); }
+void rig_host::set(int32_t code, uint32_t value, uint32_t second) {
+    call(code_address(dll.set), {static_cast<uint32_t>(code), value, second}, "gpu_set");
+}
+void rig_host::hblank() { call(code_address(dll.hblank), {}, "gpu_hblank"); }
+void rig_host::advance_line() { call(code_address(dll.advance_line), {}, "gpu_advance_line"); }
+
+int32_t rig_host::configure(HWND owner, std::vector<int> clicks) {
+    calls += 1;
+    return change_settings(dll, owner, std::move(clicks));
+}
+
+picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& scene) {
+    EXPECT_EQ(host.reset(), 1) << scene.name;
+    host.memory = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(host.get(0x206)));
+    if (host.memory == nullptr) {
+        ADD_FAILURE() << scene.name << ": no memory block";
+        return {};
+    }
+    scene.build(host.memory);
+    scene_kit::memory_sink s{host.memory};
+    s.reg16(scene_kit::io_dispstat, 0x18);
+    s.reg16(scene_kit::io_ie, 0x03);
+    fill_client(window);
+    host.frame();
+    host.frame();
+    return read_window_pixels(window, 0, 0, 240, 160);
+}
+
+std::string compare_pictures(const picture& got, const picture& want) {
+    if (got.size() != want.size()) return "the pictures differ in size";
+    long wrong = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i] && wrong++ == 0) first = i;
+    if (wrong == 0) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%ld pixels differ, the first at (%u, %u): %06x, want %06x", wrong,
+                  static_cast<unsigned>(first % 240), static_cast<unsigned>(first / 240), got[first], want[first]);
+    return text;
+}

@@ -1,0 +1,69 @@
+// A host that drives a DLL through the foreign-call thunk, as a host built by
+// another compiler does, with the rig's host functions: the host of the
+// faulty-host catalogue and of its reference pictures.  Every export call is
+// counted (the debug DLL numbers its calls from loading the same way) and
+// checked against the calling convention.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "../../scenes/scene_kit.h"
+#include "foreign_host/foreign_call.h"
+#include "win32/dll_host.h"
+
+using picture = std::vector<uint32_t>; // 240 x 160 pixels at the window's top left, 0x00RRGGBB
+
+constexpr uint32_t io = 0x1D000;
+constexpr uint32_t vcount_offset = io + 6;
+constexpr uint32_t dispstat_offset = io + 4;
+
+uint32_t as_value(const void* p);
+
+// The rig's host functions set as a well-behaved host has them: the window
+// named, the interrupt function given, no interrupt handler, no fault, and
+// the rig's record of the plug-in's calls cleared.
+void behave(HWND window);
+
+struct rig_host {
+    pixtrel_dll dll;
+    uint64_t calls = 0;       // export calls since loading
+    uint16_t entry_flags = 0; // how every export is entered (enter_with_direction_flag)
+    std::string broken;       // calls that broke the convention, a few lines each
+    uint8_t* memory = nullptr;
+
+    bool load(const std::string& name);
+    void unload();
+
+    uint32_t call(const void* function, std::initializer_list<uint32_t> args, const char* name);
+    // gpu_init with `query` (the rig's well-behaved host_query by default);
+    // on success the memory block's address is fetched.
+    uint8_t init(uint32_t query = foreign_host_query_address());
+    uint8_t reset();
+    void close();
+    uint32_t get(int32_t code);
+    void set(int32_t code, uint32_t value, uint32_t second = 0);
+    void hblank();
+    void advance_line();
+    // gpu_config through the dialog robot (a direct call, counted).
+    int32_t configure(HWND owner, std::vector<int> clicks);
+
+    void line() {
+        hblank();
+        advance_line();
+    }
+    void frame() {
+        for (int l = 0; l < 228; ++l) line();
+    }
+    // gpu_init and gpu_reset.
+    bool start() { return init() == 1 && reset() == 1; }
+};
+
+// gpu_reset; the scene written with both interrupts enabled; the client
+// area filled; two frames; the picture read back from `window`.
+picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& scene);
+
+// "" when equal, else where the first difference lies and how many differ.
+std::string compare_pictures(const picture& got, const picture& want);
