@@ -47,6 +47,8 @@ void debug_log_line(const char* line) {
     pt_debug_output(line);
 }
 
+void debug_log_find_folder() { resolved = false; }
+
 void debug_log_header(const char* trace_path) {
     char time[32];
     pt_debug_local_time(time, sizeof time);

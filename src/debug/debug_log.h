@@ -8,6 +8,9 @@
 // The folder the log and the traces go to: PIXTREL_DEBUG_DIR, or the folder
 // of the debug library itself.
 const char* debug_folder();
+// Looks for the folder again (a session begins: the environment may have
+// changed since the last).
+void debug_log_find_folder();
 // Writes a line (ending in a line feed) to the log and the debugger output.
 void debug_log_line(const char* line);
 

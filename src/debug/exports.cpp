@@ -131,7 +131,9 @@ struct export_call {
             report_finding(finding_entry_direction_flag, here(),
                            "an export was entered with the direction flag set (cleared for the call)");
         }
-        check_registers_left();
+        // A call made from inside a host function sees the registers half
+        // way through the plug-in's own call.
+        if (outermost) check_registers_left();
         record_call(w, a0, a1, a2);
     }
     ~export_call() {

@@ -34,7 +34,7 @@ struct finding_kind {
 extern const finding_kind finding_kinds[finding_count];
 
 // Where a finding happened: the frames ended so far, the line counter and
-// the number of the export call (from 1, counted from loading).
+// the number of the export call (from 1, counted from the session's start).
 struct call_site {
     uint32_t frame;
     int32_t line;

@@ -87,8 +87,10 @@ void open_session_if_needed() {
     if (session.open) return;
     session.open = true;
     session.frame = 0;
+    session.call = 0;
     session.facts = {};
     reset_findings();
+    debug_log_find_folder();
     if (recording_wanted()) {
         char host[400];
         if (!pt_debug_host_path(host, sizeof host)) std::snprintf(host, sizeof host, "(unknown)");

@@ -15,7 +15,7 @@
 
 struct debug_session {
     bool open;
-    uint64_t call;    // export calls since loading
+    uint64_t call;    // export calls in this session
     uint32_t frame;   // frames ended in this session
     // The life cycle, which outlives a session.
     bool started;      // gpu_init succeeded, no gpu_close since
