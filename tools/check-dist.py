@@ -5,7 +5,7 @@ Runs tools/dist.py twice on HEAD, in two temporary directories of different
 names and lengths (each a fresh `git archive` export and a fresh build), at
 the same time, and then checks:
 
-- the two runs gave byte-identical pixtrel.dll, pixtrel-demo.exe and zip;
+- the two runs gave byte-identical pixtrel.dll, pixtrel-debug.dll, pixtrel-demo.exe and zip;
 - the PE headers of both binaries carry no time stamp (file header, export
   and resource directories, debug directory) and the binaries hold none of
   the build's directory names;
@@ -148,7 +148,8 @@ def check_zip(zip_path, build, epoch, version):
         check(listed.get(name) == sha256(files.get(name, b"")), f"{dist.SUMS} has a wrong checksum for {name}")
     # The version resource names the version the zip is named by.
     resource_version = "FileVersion\0".encode("utf-16-le") + b"\0\0" + version.encode("utf-16-le")
-    check(resource_version in files.get("pixtrel.dll", b""), f"the DLL's FileVersion is not {version}")
+    for name in dist.BINARIES:
+        check(resource_version in files.get(name, b""), f"{name}'s FileVersion is not {version}")
 
 
 def check_tested_build(released):
@@ -160,14 +161,14 @@ def check_tested_build(released):
     if dist.git("status", "--porcelain").strip():
         print("check-dist: the working tree differs from HEAD; build/win32 is not compared with the release")
         return
-    built = subprocess.run(["cmake", "--build", tested, "--target", "pixtrel", "pixtrel-demo"],
+    built = subprocess.run(["cmake", "--build", tested, "--target", *dist.TARGETS],
                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
     if not check(built.returncode == 0, "building build/win32 failed"):
         return
     for name in dist.BINARIES:
         check(read(os.path.join(tested, name)) == read(os.path.join(released, name)),
               f"build/win32/{name}, which the Win32 tests ran, is not the released one")
-    print("check-dist: build/win32's pixtrel.dll and pixtrel-demo.exe are the released ones")
+    print(f"check-dist: build/win32's {', '.join(dist.BINARIES)} are the released ones")
 
 
 def main():

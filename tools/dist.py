@@ -5,7 +5,7 @@ The commit (HEAD unless --rev) is exported with `git archive` into a fresh
 directory (build/dist unless --work) and cross-built there with the win32
 preset, tests off, so that nothing of the working tree's uncommitted changes
 or earlier builds reaches the zip.  The zip holds pixtrel.dll,
-pixtrel-demo.exe, README.txt and CHANGES.txt for players (CRLF line ends) and
+pixtrel-debug.dll, pixtrel-demo.exe, README.txt and CHANGES.txt for players (CRLF line ends) and
 SHA256SUMS of those four.
 
 Two runs on one commit give the same bytes, wherever they run: the binaries
@@ -26,7 +26,9 @@ import time
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BINARIES = ("pixtrel.dll", "pixtrel-demo.exe")
+BINARIES = ("pixtrel.dll", "pixtrel-debug.dll", "pixtrel-demo.exe")
+# The CMake targets that build them: each binary's name without its extension.
+TARGETS = tuple(os.path.splitext(name)[0] for name in BINARIES)
 TEXTS = ("README.txt", "CHANGES.txt")
 SUMS = "SHA256SUMS"
 
@@ -125,7 +127,7 @@ def main():
     build = os.path.join(source, "build", "win32")
     sys.stdout.flush()
     run(["cmake", "--preset", "win32", "-DPIXTREL_TESTS=OFF"], source, env)
-    run(["cmake", "--build", "--preset", "win32", "--target", "pixtrel", "pixtrel-demo"], source, env)
+    run(["cmake", "--build", "--preset", "win32", "--target", *TARGETS], source, env)
 
     # The version the resource was generated with must be the zip's.
     with open(os.path.join(build, "generated", "pixtrel_version.rc"), encoding="utf-8") as f:

@@ -21,6 +21,11 @@ const char* const error_no_mmx = "This program requires MMX to run";
 const char* const error_no_memory = "Unable to allocate sufficient memory";
 
 extern "C" uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query) {
+    // A host that starts again without gpu_close gets back what the earlier
+    // start took (the memory, the window's device context) instead of losing
+    // it; after a gpu_close this finds nothing to give back.
+    release_plugin_memory();
+    release_window_dc();
     host_query = query;
     current_line = 0;
     screen_width = frame_width;

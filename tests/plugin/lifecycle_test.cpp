@@ -108,6 +108,22 @@ TEST_F(startup_test, starts_and_closes) {
     EXPECT_EQ(pixtrel_headless_dcs_held(), 0u) << "the window's device context is given back";
 }
 
+TEST_F(startup_test, starting_again_without_close_gives_back_the_earlier_start) {
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(gpu_init(test_host_query), 1);
+        EXPECT_EQ(pixtrel_headless_bytes_held(), 0x40000u + 153616u);
+        EXPECT_EQ(pixtrel_headless_dcs_held(), 1u);
+    }
+    // A start that fails after a good one holds only what it took itself.
+    pixtrel_headless_fail_allocations(1);
+    EXPECT_EQ(gpu_init(test_host_query), 0);
+    EXPECT_EQ(pixtrel_headless_bytes_held(), 153616u);
+    EXPECT_EQ(pixtrel_headless_dcs_held(), 0u);
+    gpu_close();
+    EXPECT_EQ(pixtrel_headless_bytes_held(), 0u);
+}
+
 TEST_F(startup_test, a_host_with_no_window_gets_no_device_context) {
     host.window = nullptr;
     ASSERT_EQ(gpu_init(test_host_query), 1);

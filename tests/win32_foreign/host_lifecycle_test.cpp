@@ -207,6 +207,31 @@ TEST_F(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_dev
     dll.unload();
 }
 
+// A host that starts again without gpu_close: each start gives back what
+// the one before it took, and the last start still draws.
+TEST_F(host_lifecycle, starting_again_without_close_loses_nothing) {
+    pixtrel_dll dll;
+    load_watched(dll);
+    census after_warm_up{};
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        start(dll);
+        ASSERT_EQ(calls.get_dc - calls.release_dc, 1) << "cycle " << cycle;
+        ASSERT_EQ(calls.allocations - calls.frees, 2) << "cycle " << cycle;
+        if (cycle == 4) after_warm_up = take_census(thread);
+    }
+    const int blits = calls.blits;
+    dll.frame();
+    EXPECT_EQ(calls.blits, blits + 1);
+    const census at_end = take_census(thread);
+    print("200 starts without close, after 5:", after_warm_up);
+    print("200 starts without close, at the end:", at_end);
+    expect_flat(after_warm_up, at_end);
+    dll.close();
+    EXPECT_EQ(calls.get_dc, calls.release_dc);
+    EXPECT_EQ(calls.allocations, calls.frees);
+    dll.unload();
+}
+
 // The picture the DLL shows of the mode 3 scene, at the top-left pixel.
 uint32_t top_left(HWND w) { return read_window_pixels(w, 0, 0, 1, 1)[0]; }
 

@@ -1,0 +1,265 @@
+// The debug library's eight exports and entry point.  Each checks the call
+// against the host contract, records it, and calls the plug-in's own export
+// (built into this library under the names of inner_names.h), so that the
+// debug library draws exactly what the plug-in draws.  The plug-in is handed
+// this file's host functions in place of the host's, which check and record
+// each call into the host and pass it on.
+#include <atomic>
+#include <cstdio>
+
+#include "debug/debug_log.h"
+#include "debug/findings.h"
+#include "debug/host_calls.h"
+#include "debug/memory_watch.h"
+#include "debug/session.h"
+#include "pixtrel/pixtrel.h"
+#include "plugin/memory_map.h"
+#include "plugin/state.h"
+#include "ui/settings.h"
+
+extern "C" {
+uint8_t PIXTREL_STDCALL plugin_gpu_init(pixtrel_host_query_fn query);
+uint8_t PIXTREL_STDCALL plugin_gpu_reset(void);
+void PIXTREL_STDCALL plugin_gpu_close(void);
+pixtrel_value PIXTREL_STDCALL plugin_gpu_get(int32_t code);
+void PIXTREL_STDCALL plugin_gpu_set(int32_t code, pixtrel_value value, pixtrel_value value2);
+int32_t PIXTREL_STDCALL plugin_gpu_config(pixtrel_window parent);
+void PIXTREL_STDCALL plugin_gpu_hblank(void);
+void PIXTREL_STDCALL plugin_gpu_advance_line(void);
+#ifdef _WIN32
+int PIXTREL_STDCALL plugin_dll_main(void* module, unsigned long reason, void* reserved);
+#endif
+}
+
+namespace {
+
+const char debug_name[] = "Pixtrel (debug)";
+
+// The host's own functions, which the plug-in reaches through ours.
+pixtrel_host_query_fn real_query = nullptr;
+pixtrel_host_irq_fn real_irq = nullptr;
+
+// Calls into the plug-in running now, and the thread of the outermost.
+std::atomic<int32_t> calls_inside{0};
+std::atomic<uint32_t> calling_thread{0};
+
+// Where the current call is.
+call_site here() { return {session.frame, current_line, session.call}; }
+
+// ------------------------------------------------------------ host functions
+
+void check_window_answer(pt_window window, const char* how) {
+    char what[160];
+    if (window == nullptr) {
+        std::snprintf(what, sizeof what, "%s named no window (0), so no picture is drawn", how);
+        report_finding(finding_no_window, here(), what);
+    } else if (!pt_window_exists(window)) {
+        std::snprintf(what, sizeof what, "%s named %p, which is not a window", how, window);
+        report_finding(finding_bad_window, here(), what);
+    }
+}
+
+void describe_faults(char* what, std::size_t size, const char* function, uint32_t faults) {
+    std::snprintf(what, size, "%s returned%s%s%s", function,
+                  faults & host_call_stack ? " without popping its stack arguments" : "",
+                  faults & host_call_registers ? " with EBX, ESI, EDI or EBP changed" : "",
+                  faults & host_call_direction ? " with the direction flag set" : "");
+}
+
+void PIXTREL_FASTCALL debug_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector);
+
+pixtrel_value PIXTREL_STDCALL debug_host_query(int32_t kind, int32_t code, pixtrel_value value,
+                                               pixtrel_value zero) {
+    watch_take_plugin_writes(gpu_memory);
+    uint32_t faults = 0;
+    const pixtrel_value answer = call_host_query(real_query, kind, code, value, zero, &faults);
+    if (faults != 0) {
+        char what[200];
+        describe_faults(what, sizeof what, "host_query", faults);
+        report_finding(finding_query_abi, here(), what);
+    }
+    record_query(kind, code, value, answer);
+    if (kind == 0 && code == 0) {
+        real_irq = reinterpret_cast<pixtrel_host_irq_fn>(answer);
+        return real_irq != nullptr ? reinterpret_cast<pixtrel_value>(&debug_host_irq) : 0;
+    }
+    if (kind == 0 && code == 0x500) check_window_answer(reinterpret_cast<pt_window>(answer), "host_query(0, 0x500)");
+    return answer;
+}
+
+void PIXTREL_FASTCALL debug_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector) {
+    watch_take_plugin_writes(gpu_memory);
+    record_irq(bit, ie_low);
+    uint32_t faults = 0;
+    if (real_irq != nullptr) call_host_irq(real_irq, bit, ie_low, vector, &faults);
+    if (faults != 0) {
+        char what[200];
+        describe_faults(what, sizeof what, "the interrupt function", faults);
+        report_finding(finding_irq_abi, here(), what);
+    }
+    // An interrupt handler may write anything: a raster effect's registers,
+    // a whole scene in V-blank.
+    watch_sync_all(gpu_memory);
+}
+
+// ------------------------------------------------------------------- entry
+
+// What every export does first and last.
+struct export_call {
+    trace_export which;
+    bool outermost;
+
+    export_call(trace_export w, bool direction_flag, uintptr_t entry_stack, uint64_t a0 = 0, uint64_t a1 = 0,
+                uint64_t a2 = 0)
+        : which(w) {
+        open_session_if_needed();
+        session.call += 1;
+        const uint32_t thread = pt_debug_thread_id();
+        const int32_t inside = calls_inside.fetch_add(1);
+        const uint32_t owner = calling_thread.load();
+        outermost = inside == 0;
+        if (outermost) {
+            calling_thread.store(thread);
+        } else if (owner != thread) {
+            char what[160];
+            std::snprintf(what, sizeof what, "thread %u called while thread %u was inside the plug-in", thread,
+                          owner);
+            report_finding(finding_concurrent_call, here(), what);
+        }
+        note_entry(entry_stack, thread);
+        if (direction_flag) {
+            report_finding(finding_entry_direction_flag, here(),
+                           "an export was entered with the direction flag set (cleared for the call)");
+        }
+        // A call made from inside a host function sees the registers half
+        // way through the plug-in's own call.
+        if (outermost) check_registers_left();
+        record_call(w, a0, a1, a2);
+    }
+    ~export_call() {
+        calls_inside.fetch_sub(1);
+        if (outermost) calling_thread.store(0);
+    }
+};
+
+// The direction flag is read before anything else can depend on it, and
+// cleared: the plug-in's string operations rely on it as the host should
+// have left it.
+#define PIXTREL_ENTRY_FLAGS                                  \
+    const bool entered_with_df = direction_flag_set();       \
+    if (entered_with_df) clear_direction_flag();             \
+    const uintptr_t entry_stack = reinterpret_cast<uintptr_t>(__builtin_dwarf_cfa()) - sizeof(void*)
+
+} // namespace
+
+extern "C" uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_init, entered_with_df, entry_stack, reinterpret_cast<uintptr_t>(query));
+    if (session.started) {
+        report_finding(finding_init_twice, here(),
+                       "gpu_init was called again without gpu_close (the earlier start is given back)");
+    }
+    real_query = query;
+    const uint8_t ok = plugin_gpu_init(query != nullptr ? &debug_host_query : nullptr);
+    session_after_init(ok);
+    record_return(trace_gpu_init, ok);
+    return ok;
+}
+
+extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_reset, entered_with_df, entry_stack);
+    check_lifecycle_call("gpu_reset", false);
+    watch_sync_all(gpu_memory);
+    const uint8_t ok = plugin_gpu_reset();
+    session_after_reset(ok);
+    record_return(trace_gpu_reset, ok);
+    return ok;
+}
+
+extern "C" void PIXTREL_STDCALL gpu_close(void) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_close, entered_with_df, entry_stack);
+    check_lifecycle_call("gpu_close", false);
+    watch_sync_all(gpu_memory);
+    plugin_gpu_close();
+    record_return(trace_gpu_close, 0);
+    session_after_close();
+}
+
+extern "C" pixtrel_value PIXTREL_STDCALL gpu_get(int32_t code) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_get, entered_with_df, entry_stack, static_cast<uint32_t>(code));
+    pixtrel_value value = plugin_gpu_get(code);
+    if (code == 0x600) value = reinterpret_cast<pixtrel_value>(debug_name);
+    record_return(trace_gpu_get, value);
+    return value;
+}
+
+extern "C" void PIXTREL_STDCALL gpu_set(int32_t code, pixtrel_value value, pixtrel_value value2) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_set, entered_with_df, entry_stack, static_cast<uint32_t>(code), value, value2);
+    watch_sync_all(gpu_memory);
+    pixtrel_value passed = value;
+    if (code == 0) {
+        real_irq = reinterpret_cast<pixtrel_host_irq_fn>(value);
+        passed = value != 0 ? reinterpret_cast<pixtrel_value>(&debug_host_irq) : 0;
+    } else if (code == 0x500) {
+        check_window_answer(reinterpret_cast<pt_window>(value), "gpu_set(0x500)");
+    }
+    plugin_gpu_set(code, passed, value2);
+    record_return(trace_gpu_set, 0);
+}
+
+extern "C" int32_t PIXTREL_STDCALL gpu_config(pixtrel_window parent) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_config, entered_with_df, entry_stack, reinterpret_cast<uintptr_t>(parent));
+    watch_sync_all(gpu_memory);
+    const int32_t result = plugin_gpu_config(parent);
+    session_after_config();
+    record_return(trace_gpu_config, static_cast<uint32_t>(result));
+    return result;
+}
+
+extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_hblank, entered_with_df, entry_stack);
+    if (check_line_call("gpu_hblank")) {
+        // A visible line reads video RAM; the other lines only registers.
+        if (current_line < screen_height) {
+            watch_sync_all(gpu_memory);
+        } else {
+            watch_sync_registers(gpu_memory);
+        }
+        check_hblank_order();
+        check_interrupt_due(true, real_irq != nullptr);
+    }
+    plugin_gpu_hblank();
+    watch_take_plugin_writes(gpu_memory);
+    session_after_line();
+    record_return(trace_gpu_hblank, 0);
+}
+
+extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
+    PIXTREL_ENTRY_FLAGS;
+    export_call call(trace_gpu_advance_line, entered_with_df, entry_stack);
+    const bool ends_frame = io_regs != nullptr && current_line == lines_per_frame - 1;
+    if (check_line_call("gpu_advance_line")) {
+        watch_sync_registers(gpu_memory);
+        check_advance_order();
+        check_interrupt_due(false, real_irq != nullptr);
+    }
+    plugin_gpu_advance_line();
+    watch_take_plugin_writes(gpu_memory);
+    session_after_line();
+    record_return(trace_gpu_advance_line, 0);
+    if (ends_frame) session_frame_ended();
+}
+
+#ifdef _WIN32
+extern "C" int PIXTREL_STDCALL DllMain(void* module, unsigned long reason, void* reserved) {
+    constexpr unsigned long dll_process_detach = 0;
+    if (reason == dll_process_detach) session_unloading(reserved == nullptr);
+    return plugin_dll_main(module, reason, reserved);
+}
+#endif

@@ -1,0 +1,29 @@
+// What the host changed in the memory block between the plug-in's calls.
+//
+// A shadow copy holds the block as the plug-in last saw it.  The three
+// small areas the plug-in reads on every line (the palettes, the first KiB
+// of I/O registers, OAM) are compared with it at every call; the rest (video
+// RAM above all) only where something reads it (a visible line, a host
+// function's return, the calls other than the line calls) and only in the
+// pages the system reports written.  Each difference found is recorded as a
+// run of bytes and copied into the shadow.  The plug-in's own writes (the
+// status bits, VCOUNT, DISPCNT bit 10, the clearing at gpu_reset) are taken
+// into the shadow before control goes back to the host, so that they are
+// never mistaken for the host's.
+#pragma once
+
+#include <cstdint>
+
+// The block was just allocated or cleared by the plug-in: the shadow takes
+// it whole.  Null when the plug-in holds none.
+void watch_adopt(const uint8_t* block);
+// The host's changes to the areas read on every line.
+void watch_sync_hot(const uint8_t* block);
+// Only the I/O registers (all a line end reads).
+void watch_sync_registers(const uint8_t* block);
+// The host's changes anywhere in the block.
+void watch_sync_all(const uint8_t* block);
+// The plug-in wrote its registers: the shadow takes the I/O area as it is.
+void watch_take_plugin_writes(const uint8_t* block);
+// The shadow, as the host last left the block (for a keyframe).
+const uint8_t* watch_shadow();
