@@ -450,15 +450,19 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
     for (const finding_line& f : log.findings) {
         if (f.id != c.id || r.marked_call == 0) continue;
         EXPECT_EQ(f.call, r.marked_call) << "the call named: " << f.text;
-        if (r.marked_line >= 0) EXPECT_EQ(f.line, r.marked_line) << "the line named: " << f.text;
+        if (r.marked_line >= 0) {
+            EXPECT_EQ(f.line, r.marked_line) << "the line named: " << f.text;
+        }
         break;
     }
-    if (c.times > 0)
+    if (c.times > 0) {
         EXPECT_EQ(log.summary_count(c.id), c.times) << shown;
-    else
+    } else {
         EXPECT_GE(log.summary_count(c.id), 1) << shown;
-    for (const std::string& other : every_id())
+    }
+    for (const std::string& other : every_id()) {
         if (other != c.id) EXPECT_EQ(log.summary_count(other), -1) << other << " in the summary; " << shown;
+    }
 
     EXPECT_EQ(r.host.broken, "") << "calls the debug DLL gave back out of the convention";
     EXPECT_EQ(callbacks, "") << "the debug DLL's calls into the host";

@@ -46,6 +46,9 @@ uint8_t rig_host::init(uint32_t query) {
 uint8_t rig_host::reset() { return static_cast<uint8_t>(call(code_address(dll.reset), {}, "gpu_reset")); }
 void rig_host::close() {
     call(code_address(dll.close), {}, "gpu_close");
+    // gpu_close ends the debug DLL's session; the next call begins a new
+    // one, whose calls it numbers from 1 again.
+    calls = 0;
     memory = nullptr;
 }
 uint32_t rig_host::get(int32_t code) { return call(code_address(dll.get), {static_cast<uint32_t>(code)}, "gpu_get"); }

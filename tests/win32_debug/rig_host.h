@@ -1,8 +1,8 @@
 // A host that drives a DLL through the foreign-call thunk, as a host built by
 // another compiler does, with the rig's host functions: the host of the
 // faulty-host catalogue and of its reference pictures.  Every export call is
-// counted (the debug DLL numbers its calls from loading the same way) and
-// checked against the calling convention.
+// counted as the debug DLL numbers them (from 1 after loading and after each
+// gpu_close) and checked against the calling convention.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ void behave(HWND window);
 
 struct rig_host {
     pixtrel_dll dll;
-    uint64_t calls = 0;       // export calls since loading
+    uint64_t calls = 0;       // export calls in the debug DLL's session
     uint16_t entry_flags = 0; // how every export is entered (enter_with_direction_flag)
     std::string broken;       // calls that broke the convention, a few lines each
     uint8_t* memory = nullptr;
