@@ -24,82 +24,32 @@ namespace kit = scene_kit;
 constexpr int id_scale_1x = 1009;
 constexpr int id_scale_2x = 1010;
 
-HWND main_window = nullptr; // 480 x 340 client, at the top left
-std::vector<picture> reference; // pixtrel.dll's picture of each kit scene
-
-void pump() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
-
-// A window of the host's own, placed clear of the main window.
-HWND side_window(int width, int height) {
-    HWND w = create_host_window(width, height, "pixtrel faulty host, side window");
-    SetWindowPos(w, HWND_TOPMOST, 600, 400, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-    pump();
-    return w;
-}
-
-// The handle of a window that existed and is gone.
-uint32_t destroyed_window() {
-    HWND w = side_window(100, 100);
-    DestroyWindow(w);
-    pump();
-    return as_value(w);
-}
-
-// ------------------------------------------------------------ one run
-
-struct fault_run {
-    rig_host host;
-    std::vector<std::pair<int, picture>> pictures; // by scene
-    uint64_t marked_call = 0; // the call the finding must name; 0: not checked
-    int marked_line = -1;     // and its line; -1: not checked
-
-    // The next export call is the faulty one.
-    void mark() {
-        if (marked_call != 0) return;
-        marked_call = host.calls + 1;
-        marked_line = host.memory != nullptr ? host.memory[vcount_offset] : -1;
-    }
-    void draw(int scene) { pictures.emplace_back(scene, draw_scene(host, main_window, kit::scenes[scene])); }
-    void lines(int n) {
-        for (int l = 0; l < n; ++l) host.line();
-    }
-    // A well-behaved rest of the session: started, a scene drawn, closed.
-    void finish(int scene) {
-        EXPECT_TRUE(host.start());
-        draw(scene);
-        host.close();
-    }
-};
-
-fault_run* current_run = nullptr;
+host_script* current_run = nullptr;
 
 // ---------------------------------------------------------- the faults
 
-void reset_before_init(fault_run& r) {
+void reset_before_init(host_script& r) {
     r.mark();
     EXPECT_EQ(r.host.reset(), 0) << "gpu_reset does nothing before gpu_init";
     r.finish(0);
 }
-void hblank_before_init(fault_run& r) {
+void hblank_before_init(host_script& r) {
     r.mark();
     r.host.hblank();
     r.finish(1);
 }
-void advance_before_init(fault_run& r) {
+void advance_before_init(host_script& r) {
     r.mark();
     r.host.advance_line();
     r.finish(2);
 }
-void close_before_init(fault_run& r) {
+void close_before_init(host_script& r) {
     r.mark();
     r.host.close();
     r.finish(3);
 }
 
-void lines_before_reset(fault_run& r) {
+void lines_before_reset(host_script& r) {
     EXPECT_EQ(r.host.init(), 1);
     r.mark();
     r.lines(2);
@@ -108,7 +58,7 @@ void lines_before_reset(fault_run& r) {
 }
 // The ignored gpu_hblank leaves nothing behind: the first line after the
 // reset starts with gpu_hblank, which is no second one.
-void hblank_before_reset(fault_run& r) {
+void hblank_before_reset(host_script& r) {
     EXPECT_EQ(r.host.init(), 1);
     r.mark();
     r.host.hblank();
@@ -117,7 +67,7 @@ void hblank_before_reset(fault_run& r) {
 }
 
 // Four calls after gpu_close, then a new start, which is no fault.
-void calls_after_close(fault_run& r) {
+void calls_after_close(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.draw(6);
     r.host.close();
@@ -129,7 +79,7 @@ void calls_after_close(fault_run& r) {
     r.finish(6);
 }
 
-void init_twice(fault_run& r) {
+void init_twice(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.draw(0);
     r.mark();
@@ -138,14 +88,14 @@ void init_twice(fault_run& r) {
     r.host.close();
 }
 
-void unload_without_close(fault_run& r) {
+void unload_without_close(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.draw(2);
     r.host.unload();
 }
 
 // Twice in one frame, at lines 50 and 151.
-void hblank_twice(fault_run& r) {
+void hblank_twice(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.lines(50);
     r.host.hblank();
@@ -162,7 +112,7 @@ void hblank_twice(fault_run& r) {
 }
 
 // Twice, at lines 70 and 131.
-void advance_without_hblank(fault_run& r) {
+void advance_without_hblank(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.lines(70);
     r.mark();
@@ -174,7 +124,7 @@ void advance_without_hblank(fault_run& r) {
 }
 
 // Written twice, at lines 40 and 90, between two calls.
-void host_writes_vcount(fault_run& r) {
+void host_writes_vcount(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.lines(40);
     r.mark();
@@ -187,7 +137,7 @@ void host_writes_vcount(fault_run& r) {
 }
 
 // The V-blank flag set on line 30, where the plug-in keeps it clear.
-void host_sets_vblank_flag(fault_run& r) {
+void host_sets_vblank_flag(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.lines(30);
     r.mark();
@@ -199,7 +149,7 @@ void host_sets_vblank_flag(fault_run& r) {
 
 // DISPSTAT rewritten whole with its enable bits on line 170, which clears
 // the V-blank flag the plug-in had set.
-void host_rewrites_dispstat(fault_run& r) {
+void host_rewrites_dispstat(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.lines(170);
     r.mark();
@@ -208,7 +158,7 @@ void host_rewrites_dispstat(fault_run& r) {
     r.host.close();
 }
 
-void no_window_at_init(fault_run& r) {
+void no_window_at_init(host_script& r) {
     host_answer_window = 0;
     r.mark();
     EXPECT_TRUE(r.host.start());
@@ -217,7 +167,7 @@ void no_window_at_init(fault_run& r) {
     r.draw(1);
     r.host.close();
 }
-void no_window_by_set(fault_run& r) {
+void no_window_by_set(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.draw(2);
     r.mark();
@@ -228,7 +178,7 @@ void no_window_by_set(fault_run& r) {
     r.host.close();
 }
 
-void destroyed_window_at_init(fault_run& r) {
+void destroyed_window_at_init(host_script& r) {
     host_answer_window = destroyed_window();
     r.mark();
     EXPECT_TRUE(r.host.start());
@@ -236,7 +186,7 @@ void destroyed_window_at_init(fault_run& r) {
     r.draw(3);
     r.host.close();
 }
-void destroyed_window_by_set(fault_run& r) {
+void destroyed_window_by_set(host_script& r) {
     const uint32_t dead = destroyed_window();
     EXPECT_TRUE(r.host.start());
     r.mark();
@@ -246,7 +196,7 @@ void destroyed_window_by_set(fault_run& r) {
     r.draw(4);
     r.host.close();
 }
-void window_destroyed_while_frames_run(fault_run& r) {
+void window_destroyed_while_frames_run(host_script& r) {
     HWND other = side_window(300, 200);
     EXPECT_TRUE(r.host.start());
     r.host.set(0x500, as_value(other));
@@ -260,7 +210,7 @@ void window_destroyed_while_frames_run(fault_run& r) {
     r.host.close();
 }
 
-void no_irq_function_from_query(fault_run& r) {
+void no_irq_function_from_query(host_script& r) {
     host_answer_irq = 0;
     EXPECT_TRUE(r.host.start());
     r.draw(6);
@@ -268,7 +218,7 @@ void no_irq_function_from_query(fault_run& r) {
 }
 // gpu_set(0, 0) with the interrupts enabled; the next reset fetches the
 // host's function again.
-void no_irq_function_by_set(fault_run& r) {
+void no_irq_function_by_set(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.host.set(0, 0);
     kit::memory_sink s{r.host.memory};
@@ -280,7 +230,7 @@ void no_irq_function_by_set(fault_run& r) {
     r.host.close();
 }
 
-void small_window_at_2x(fault_run& r) {
+void small_window_at_2x(host_script& r) {
     HWND small = side_window(480, 20);
     RECT client;
     GetClientRect(small, &client);
@@ -304,14 +254,14 @@ int concurrent_calls_left = 0;
 void call_from_another_thread(uint8_t) {
     if (concurrent_calls_left <= 0) return;
     concurrent_calls_left -= 1;
-    fault_run& r = *current_run;
+    host_script& r = *current_run;
     r.marked_call = r.marked_call != 0 ? r.marked_call : r.host.calls + 1;
     r.host.calls += 1;
     auto get = r.host.dll.get;
     std::thread other([get] { get(0x200); });
     other.join();
 }
-void concurrent_call(fault_run& r) {
+void concurrent_call(host_script& r) {
     EXPECT_TRUE(r.host.start());
     concurrent_calls_left = 2;
     host_irq_handler = call_from_another_thread;
@@ -322,7 +272,7 @@ void concurrent_call(fault_run& r) {
 
 // host_query breaking its convention on every call, from gpu_init on.
 template <uint32_t fault>
-void query_abi(fault_run& r) {
+void query_abi(host_script& r) {
     foreign_host_fault = fault;
     r.mark();
     EXPECT_EQ(r.host.init(foreign_faulty_host_query_address()), 1);
@@ -333,7 +283,7 @@ void query_abi(fault_run& r) {
 
 // The interrupt function breaking its convention on every request.
 template <uint32_t fault>
-void irq_abi(fault_run& r) {
+void irq_abi(host_script& r) {
     host_answer_irq = foreign_faulty_host_irq_address();
     foreign_host_fault = fault;
     EXPECT_TRUE(r.host.start());
@@ -342,7 +292,7 @@ void irq_abi(fault_run& r) {
 }
 
 // Every export entered with the direction flag set.
-void entered_with_direction_flag(fault_run& r) {
+void entered_with_direction_flag(host_script& r) {
     r.host.entry_flags = enter_with_direction_flag;
     r.mark();
     EXPECT_TRUE(r.host.start());
@@ -356,7 +306,7 @@ void entered_with_direction_flag(fault_run& r) {
 struct fault_case {
     const char* id;
     const char* name;
-    void (*provoke)(fault_run&);
+    void (*provoke)(host_script&);
     long times; // the count the summary gives; 0: at least 1
 };
 
@@ -407,32 +357,15 @@ std::set<std::string> every_id() {
 
 class faulty_host : public ::testing::TestWithParam<fault_case> {
 protected:
-    static void SetUpTestSuite() {
-        main_window = create_host_window(480, 340, "pixtrel faulty host");
-        SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        pump();
-        behave(main_window);
-        rig_host h;
-        ASSERT_TRUE(h.load("pixtrel.dll"));
-        ASSERT_TRUE(h.start());
-        for (const kit::scene_info& s : kit::scenes) reference.push_back(draw_scene(h, main_window, s));
-        h.close();
-        h.unload();
-        ASSERT_EQ(h.broken, "") << "pixtrel.dll through the rig";
-    }
-    static void TearDownTestSuite() {
-        DestroyWindow(main_window);
-        main_window = nullptr;
-        reference.clear();
-    }
+    static void SetUpTestSuite() { draw_reference_pictures(); }
 };
 
 TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right) {
     const fault_case& c = GetParam();
-    ASSERT_EQ(reference.size(), kit::scene_count);
+    ASSERT_EQ(reference_pictures().size(), kit::scene_count);
     debug_folder folder;
     behave(main_window);
-    fault_run r;
+    host_script r;
     current_run = &r;
     ASSERT_TRUE(r.host.load(debug_dll_name)) << debug_dll_name << " or one of its exports is missing";
     c.provoke(r);
@@ -461,17 +394,13 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
         EXPECT_GE(log.summary_count(c.id), 1) << shown;
     }
     for (const std::string& other : every_id()) {
-        if (other != c.id) EXPECT_EQ(log.summary_count(other), -1) << other << " in the summary; " << shown;
+        if (other == c.id) continue;
+        EXPECT_EQ(log.summary_count(other), -1) << other << " in the summary; " << shown;
     }
 
     EXPECT_EQ(r.host.broken, "") << "calls the debug DLL gave back out of the convention";
     EXPECT_EQ(callbacks, "") << "the debug DLL's calls into the host";
-    ASSERT_FALSE(r.pictures.empty());
-    for (size_t k = 0; k < r.pictures.size(); ++k) {
-        const auto& [scene, seen] = r.pictures[k];
-        EXPECT_EQ(compare_pictures(seen, reference[scene]), "")
-            << "picture " << k + 1 << ", " << kit::scenes[scene].name << ", against pixtrel.dll's";
-    }
+    expect_reference_pictures(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(catalogue, faulty_host, ::testing::ValuesIn(catalogue),

@@ -92,3 +92,74 @@ std::string compare_pictures(const picture& got, const picture& want) {
                   static_cast<unsigned>(first % 240), static_cast<unsigned>(first / 240), got[first], want[first]);
     return text;
 }
+
+// ------------------------------------------------ the scripted hosts' world
+
+HWND main_window = nullptr;
+
+namespace {
+std::vector<picture> reference;
+} // namespace
+
+void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+HWND side_window(int width, int height) {
+    HWND w = create_host_window(width, height, "pixtrel scripted host, side window");
+    SetWindowPos(w, HWND_TOPMOST, 600, 400, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    pump();
+    return w;
+}
+
+uint32_t destroyed_window() {
+    HWND w = side_window(100, 100);
+    DestroyWindow(w);
+    pump();
+    return as_value(w);
+}
+
+void draw_reference_pictures() {
+    if (main_window == nullptr) main_window = create_host_window(480, 340, "pixtrel scripted host");
+    SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    pump();
+    if (!reference.empty()) return;
+    behave(main_window);
+    rig_host h;
+    ASSERT_TRUE(h.load("pixtrel.dll"));
+    ASSERT_TRUE(h.start());
+    for (const scene_kit::scene_info& s : scene_kit::scenes) reference.push_back(draw_scene(h, main_window, s));
+    h.close();
+    h.unload();
+    ASSERT_EQ(h.broken, "") << "pixtrel.dll through the rig";
+    ASSERT_EQ(host_log.broken, "") << "pixtrel.dll's calls into the rig's host";
+}
+
+const std::vector<picture>& reference_pictures() { return reference; }
+
+void host_script::mark() {
+    if (marked_call != 0) return;
+    marked_call = host.calls + 1;
+    marked_line = host.memory != nullptr ? host.memory[vcount_offset] : -1;
+}
+
+void host_script::draw(int scene) {
+    pictures.emplace_back(scene, draw_scene(host, main_window, scene_kit::scenes[scene]));
+}
+
+void host_script::finish(int scene) {
+    EXPECT_TRUE(host.start());
+    draw(scene);
+    host.close();
+}
+
+void expect_reference_pictures(const host_script& run) {
+    ASSERT_EQ(reference.size(), scene_kit::scene_count);
+    ASSERT_FALSE(run.pictures.empty()) << "the host drew nothing";
+    for (size_t k = 0; k < run.pictures.size(); ++k) {
+        const auto& [scene, seen] = run.pictures[k];
+        EXPECT_EQ(compare_pictures(seen, reference[scene]), "")
+            << "picture " << k + 1 << ", " << scene_kit::scenes[scene].name << ", against pixtrel.dll's";
+    }
+}

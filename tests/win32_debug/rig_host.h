@@ -67,3 +67,42 @@ picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& sce
 
 // "" when equal, else where the first difference lies and how many differ.
 std::string compare_pictures(const picture& got, const picture& want);
+
+// ------------------------------------------------ the scripted hosts' world
+
+// The window the scripted hosts draw into: a 480 x 340 client area at the
+// top left, above the others; made once.
+extern HWND main_window;
+// Another window of the host's, placed clear of the main window.
+HWND side_window(int width, int height);
+// The handle of a window that existed and is gone.
+uint32_t destroyed_window();
+void pump();
+
+// pixtrel.dll's picture of each of the kit's scenes, drawn through a rig host
+// into the main window (which this makes); then reference_pictures() holds them.
+void draw_reference_pictures();
+const std::vector<picture>& reference_pictures();
+
+// One scripted host's run against the debug DLL: its host, the pictures it
+// drew and the call a finding must name.
+struct host_script {
+    rig_host host;
+    std::vector<std::pair<int, picture>> pictures; // by scene
+    uint64_t marked_call = 0; // the call the finding must name; 0: not checked
+    int marked_line = -1;     // and its line; -1: not checked
+
+    // The next export call is the faulty one.
+    void mark();
+    // draw_scene with the kit's scene `scene` in the main window.
+    void draw(int scene);
+    void lines(int n) {
+        for (int l = 0; l < n; ++l) host.line();
+    }
+    // A well-behaved rest of the session: started, a scene drawn, closed.
+    void finish(int scene);
+};
+
+// Every picture `run` drew is pixtrel.dll's picture of its scene, and it drew
+// some.
+void expect_reference_pictures(const host_script& run);

@@ -7,7 +7,9 @@
 // frameskip), with the settings changed through the dialog the same way.
 // Each call must keep the calling convention and the host's state, each
 // callback into the host must arrive in the convention the README states,
-// and every picture must be the one an ordinary host gets.
+// and every picture must be the one an ordinary host gets.  The rounds run
+// against pixtrel.dll and against pixtrel-debug.dll, which must draw the same
+// pictures and find nothing wrong with this host.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,12 +17,15 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../scenes/scene_kit.h"
 #include "foreign_host/foreign_call.h"
+#include "win32/debug_dll.h"
 #include "win32/dll_host.h"
 
 namespace {
@@ -102,6 +107,7 @@ uint32_t as_value(const void* p) { return static_cast<uint32_t>(reinterpret_cast
 // One host: calls every export either as our own compiler would (direct) or
 // through the thunk at one alignment and control state.
 struct host_run {
+    const char* dll_name;
     bool direct;
     uint32_t lower_by;
     const host_fpu_state* fpu;
@@ -110,9 +116,9 @@ struct host_run {
     uint32_t entry_alignments = 0; // bit n: some export was entered at ESP = n mod 16
 
     std::string where() const {
-        if (direct) return "direct calls";
-        char text[160];
-        std::snprintf(text, sizeof text, "stack lowered by %u, %s", lower_by, fpu->name);
+        if (direct) return std::string(dll_name) + ", direct calls";
+        char text[200];
+        std::snprintf(text, sizeof text, "%s, stack lowered by %u, %s", dll_name, lower_by, fpu->name);
         return text;
     }
 
@@ -168,7 +174,7 @@ void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
     host_answer_window = as_value(rig_window);
     host_answer_irq = foreign_host_irq_address();
     host_irq_handler = raster_handler;
-    ASSERT_TRUE(run.dll.load()) << "pixtrel.dll or one of its exports is missing";
+    ASSERT_TRUE(load_dll(run.dll, run.dll_name)) << run.dll_name << " or one of its exports is missing";
 
     ASSERT_EQ(run.call(code_address(run.dll.init), {foreign_host_query_address()}, "gpu_init") & 0xFF, 1u);
     rig_memory = reinterpret_cast<uint8_t*>(run.call(code_address(run.dll.get), {0x206}, "gpu_get(0x206)"));
@@ -177,7 +183,7 @@ void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
     for (uint32_t code : {0x200u, 0x201u, 0x202u, 0x203u, 0x204u, 0x205u, 0x207u, 0x208u, 0x600u, 0x601u, 0x700u})
         run.call(code_address(run.dll.get), {code}, "gpu_get");
     EXPECT_STREQ(reinterpret_cast<const char*>(run.call(code_address(run.dll.get), {0x600}, "gpu_get(0x600)")),
-                 "Pixtrel");
+                 is_debug_dll(run.dll_name) ? "Pixtrel (debug)" : "Pixtrel");
     run.call(code_address(run.dll.set), {0, foreign_host_irq_address(), 0}, "gpu_set(0)");
     run.call(code_address(run.dll.set), {0x500, as_value(rig_window), 0}, "gpu_set(0x500)");
 
@@ -213,7 +219,7 @@ protected:
     static void SetUpTestSuite() {
         rig_window = create_host_window(client_width, client_height, "pixtrel foreign host");
         SetWindowPos(rig_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        host_run reference{true, 0, &host_fpu_states[0], {}};
+        host_run reference{"pixtrel.dll", true, 0, &host_fpu_states[0], {}};
         drive(reference, reference_pictures);
     }
     static void TearDownTestSuite() {
@@ -234,11 +240,17 @@ TEST_F(foreign_host, the_reference_host_sees_every_scene_drawn) {
     }
 }
 
-TEST_F(foreign_host, every_export_at_every_alignment_and_control_state_keeps_the_convention_and_draws_the_same) {
+// The rounds through the thunk, against each DLL.
+class foreign_host_dll : public foreign_host, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(foreign_host_dll, every_export_at_every_alignment_and_control_state_keeps_the_convention_and_draws_the_same) {
+    // The debug DLL's log of all twelve runs, in a folder of this test's.
+    std::unique_ptr<debug_folder> folder;
+    if (is_debug_dll(GetParam())) folder = std::make_unique<debug_folder>();
     uint32_t alignments_seen = 0;
     for (const host_fpu_state& fpu : host_fpu_states) {
         for (uint32_t lower_by : stack_lowerings) {
-            host_run run{false, lower_by, &fpu, {}};
+            host_run run{GetParam(), false, lower_by, &fpu, {}};
             std::map<std::pair<int, int>, picture> pictures;
             drive(run, pictures);
             alignments_seen |= run.entry_alignments;
@@ -258,6 +270,16 @@ TEST_F(foreign_host, every_export_at_every_alignment_and_control_state_keeps_the
     }
     // Every export entered at ESP = 0, 4, 8 and 12 mod 16.
     EXPECT_EQ(alignments_seen, 0x1111u);
+    if (folder != nullptr) {
+        const debug_log log = folder->log();
+        expect_no_findings(log, "the rig's rounds");
+        EXPECT_EQ(log.alignments(), (std::set<int>{0, 4, 8, 12})) << "the summary's alignments\n" << as_text(log);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(dlls, foreign_host_dll, ::testing::ValuesIn(every_dll),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(is_debug_dll(info.param) ? "debug" : "plugin");
+                         });
 
 } // namespace
