@@ -63,7 +63,7 @@ int32_t rig_host::configure(HWND owner, std::vector<int> clicks) {
     return change_settings(dll, owner, std::move(clicks));
 }
 
-picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& scene) {
+picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& scene, bool interrupts) {
     EXPECT_EQ(host.reset(), 1) << scene.name;
     host.memory = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(host.get(0x206)));
     if (host.memory == nullptr) {
@@ -71,9 +71,11 @@ picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& sce
         return {};
     }
     scene.build(host.memory);
-    scene_kit::memory_sink s{host.memory};
-    s.reg16(scene_kit::io_dispstat, 0x18);
-    s.reg16(scene_kit::io_ie, 0x03);
+    if (interrupts) {
+        scene_kit::memory_sink s{host.memory};
+        s.reg16(scene_kit::io_dispstat, 0x18);
+        s.reg16(scene_kit::io_ie, 0x03);
+    }
     fill_client(window);
     host.frame();
     host.frame();
@@ -144,8 +146,8 @@ void host_script::mark() {
     marked_line = host.memory != nullptr ? host.memory[vcount_offset] : -1;
 }
 
-void host_script::draw(int scene) {
-    pictures.emplace_back(scene, draw_scene(host, main_window, scene_kit::scenes[scene]));
+void host_script::draw(int scene, bool interrupts) {
+    pictures.emplace_back(scene, draw_scene(host, main_window, scene_kit::scenes[scene], interrupts));
 }
 
 void host_script::finish(int scene) {

@@ -61,9 +61,10 @@ struct rig_host {
     bool start() { return init() == 1 && reset() == 1; }
 };
 
-// gpu_reset; the scene written with both interrupts enabled; the client
-// area filled; two frames; the picture read back from `window`.
-picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& scene);
+// gpu_reset; the scene written, with both interrupts enabled unless not
+// `interrupts`; the client area filled; two frames; the picture read back
+// from `window`.
+picture draw_scene(rig_host& host, HWND window, const scene_kit::scene_info& scene, bool interrupts = true);
 
 // "" when equal, else where the first difference lies and how many differ.
 std::string compare_pictures(const picture& got, const picture& want);
@@ -95,7 +96,7 @@ struct host_script {
     // The next export call is the faulty one.
     void mark();
     // draw_scene with the kit's scene `scene` in the main window.
-    void draw(int scene);
+    void draw(int scene, bool interrupts = true);
     void lines(int n) {
         for (int l = 0; l < n; ++l) host.line();
     }
