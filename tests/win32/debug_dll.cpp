@@ -7,6 +7,7 @@
 #include <sstream>
 
 bool is_debug_dll(const std::string& name) { return name == debug_dll_name; }
+std::string dll_label(const std::string& name) { return is_debug_dll(name) ? "debug" : "plugin"; }
 
 namespace {
 

@@ -1,7 +1,8 @@
-// Frame presentation of the real DLL: frames driven through the exports
-// (a mode 3 bitmap written into video RAM), the host window read back with
-// BitBlt at 1x and stretched, and the pacing seen through the DLL's own
-// imports of QueryPerformanceCounter and GetClientRect.
+// Frame presentation of the real DLL and of its debug twin: frames driven
+// through the exports (a mode 3 bitmap written into video RAM), the host
+// window read back with BitBlt at 1x and stretched, and the pacing seen
+// through the DLL's own imports of QueryPerformanceCounter and GetClientRect.
+// The debug DLL must also find nothing wrong with this host.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,10 +11,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "debug_dll.h"
 #include "dll_host.h"
 #include "dll_imports.h"
 
@@ -78,7 +81,7 @@ uint32_t shown(uint16_t p) {
     return widen(p & 31) << 16 | widen((p >> 5) & 31) << 8 | widen((p >> 10) & 31);
 }
 
-class present_host : public ::testing::Test {
+class present_host : public ::testing::TestWithParam<const char*> {
 protected:
     static constexpr int client_width = 480;
     static constexpr int client_height = 340;
@@ -87,7 +90,8 @@ protected:
         if (window == nullptr) window = create_host_window(client_width, client_height, "pixtrel present test");
         named_window = window;
         pump_messages();
-        ASSERT_TRUE(dll.load()) << "pixtrel.dll or one of its exports is missing";
+        if (is_debug_dll(GetParam())) folder = std::make_unique<debug_folder>();
+        ASSERT_TRUE(load_dll(dll, GetParam())) << GetParam() << " or one of its exports is missing";
         ASSERT_NE(hook_import(dll.module, "kernel32.dll", "QueryPerformanceCounter",
                               reinterpret_cast<void*>(&watched_counter)),
                   nullptr);
@@ -111,7 +115,12 @@ protected:
     void TearDown() override {
         if (dll.module != nullptr && dll.close != nullptr) dll.close();
         dll.unload();
+        if (folder != nullptr) expect_no_findings(folder->log(), "the presentation host");
     }
+
+    // GetClientRect calls of one presented frame: the blit's, and in the
+    // debug DLL one more, its check of the client area's height.
+    int client_reads_per_frame() const { return is_debug_dll(GetParam()) ? 2 : 1; }
 
     // Pixels of the client area that differ from `expected(x, y)`.
     template <typename F>
@@ -132,13 +141,14 @@ protected:
     }
 
     pixtrel_dll dll;
+    std::unique_ptr<debug_folder> folder; // the debug DLL's log
 };
 
-TEST_F(present_host, a_frame_at_1x_shows_the_picture_exactly_at_the_top_left) {
+TEST_P(present_host, a_frame_at_1x_shows_the_picture_exactly_at_the_top_left) {
     fill_client(window);
     dll.frame();
     EXPECT_EQ(frame_end_notices, 1);
-    EXPECT_EQ(client_rect_calls, 1) << "the client area is read at every presented frame";
+    EXPECT_EQ(client_rect_calls, client_reads_per_frame()) << "the client area is read at every presented frame";
     const std::vector<uint32_t> picture = read_client(window, client_width, client_height);
     std::string first;
     const long wrong = differences(picture, client_width, client_height, [](int x, int y) {
@@ -147,7 +157,7 @@ TEST_F(present_host, a_frame_at_1x_shows_the_picture_exactly_at_the_top_left) {
     EXPECT_EQ(wrong, 0) << "first: " << first;
 }
 
-TEST_F(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_held_without) {
+TEST_P(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_held_without) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const LONGLONG interval_ticks = (1092 * frequency.QuadPart + 65535) / 65536;
@@ -163,7 +173,7 @@ TEST_F(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_h
         frames_that_waited += counter_reads > 1;
         passed.push_back(last_reading);
     }
-    EXPECT_EQ(client_rect_calls, 35);
+    EXPECT_EQ(client_rect_calls, 35 * client_reads_per_frame());
     LONGLONG shortest = LLONG_MAX;
     for (size_t k = 1; k < passed.size(); ++k) {
         EXPECT_GE((passed[k] - passed[k - 1]) * 65536 / frequency.QuadPart, 1092) << "frame " << k;
@@ -182,13 +192,13 @@ TEST_F(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_h
     for (int frame = 0; frame < 35; ++frame) dll.frame();
     QueryPerformanceCounter(&end);
     EXPECT_EQ(counter_reads, 0);
-    EXPECT_EQ(client_rect_calls, 70);
+    EXPECT_EQ(client_rect_calls, 70 * client_reads_per_frame());
     const LONGLONG elapsed = end.QuadPart - start.QuadPart;
     EXPECT_LT(elapsed, 35 * interval_ticks / 2) << "35 frames not held";
     std::printf("limit off: 35 frames in %.3f ms\n", 1e3 * elapsed / frequency.QuadPart);
 }
 
-TEST_F(present_host, at_2x_the_picture_is_stretched_over_the_client_area_but_its_bottom_20_rows) {
+TEST_P(present_host, at_2x_the_picture_is_stretched_over_the_client_area_but_its_bottom_20_rows) {
     ASSERT_EQ(change_settings(dll, window, {id_scale_2x}), 0);
     pump_messages();
     fill_client(window);
@@ -202,7 +212,7 @@ TEST_F(present_host, at_2x_the_picture_is_stretched_over_the_client_area_but_its
     EXPECT_EQ(wrong, 0) << "first: " << first;
 }
 
-TEST_F(present_host, a_new_window_named_by_the_host_gets_the_pictures_at_its_own_size) {
+TEST_P(present_host, a_new_window_named_by_the_host_gets_the_pictures_at_its_own_size) {
     ASSERT_EQ(change_settings(dll, window, {id_scale_2x}), 0);
     // Beside the first window, so that neither covers the other.
     HWND other = create_host_window(300, 220, "pixtrel present test, second window");
@@ -234,5 +244,8 @@ TEST_F(present_host, a_new_window_named_by_the_host_gets_the_pictures_at_its_own
     EXPECT_EQ(drawn, 0);
     DestroyWindow(other);
 }
+
+INSTANTIATE_TEST_SUITE_P(dlls, present_host, ::testing::ValuesIn(every_dll),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return dll_label(info.param); });
 
 } // namespace

@@ -1,6 +1,7 @@
-// Whole frames composed by the real DLL and read back from the host window:
-// a tiled scene, two bitmap scenes and a sprite scene, each set up through
-// the memory block as an emulator would write it.
+// Whole frames composed by the real DLL, and by its debug twin, and read
+// back from the host window: a tiled scene, two bitmap scenes and a sprite
+// scene, each set up through the memory block as an emulator would write it.
+// The debug DLL must also find nothing wrong with this host.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,8 +9,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "debug_dll.h"
 #include "dll_host.h"
 
 namespace {
@@ -31,14 +34,15 @@ constexpr uint16_t rgb(int r, int g, int b) {
 
 using picture = std::vector<uint16_t>; // 240 x 160 RGB555, row-major
 
-class render_scene : public ::testing::Test {
+class render_scene : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (scene_window == nullptr) scene_window = create_host_window(width + 40, height + 40, "pixtrel scenes");
         // Clear of the other test windows and above them.
         SetWindowPos(scene_window, HWND_TOPMOST, 560, 360, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         pump();
-        ASSERT_TRUE(dll.load()) << "pixtrel.dll or one of its exports is missing";
+        if (is_debug_dll(GetParam())) folder = std::make_unique<debug_folder>();
+        ASSERT_TRUE(load_dll(dll, GetParam())) << GetParam() << " or one of its exports is missing";
         ASSERT_EQ(dll.init(scene_query), 1);
         ASSERT_EQ(dll.reset(), 1);
         m = dll.memory();
@@ -47,6 +51,7 @@ protected:
     void TearDown() override {
         if (dll.module != nullptr && m != nullptr) dll.close();
         dll.unload();
+        if (folder != nullptr) expect_no_findings(folder->log(), "the scene host");
     }
 
     static void pump() {
@@ -109,12 +114,13 @@ protected:
     }
 
     pixtrel_dll dll;
+    std::unique_ptr<debug_folder> folder; // the debug DLL's log
     uint8_t* m = nullptr;
 };
 
 // ------------------------------------------------------------------- tiled
 
-TEST_F(render_scene, tiled_a_256_colour_background_over_a_16_colour_one) {
+TEST_P(render_scene, tiled_a_256_colour_background_over_a_16_colour_one) {
     // BG palette: backdrop 0, 16-colour bank 2, 256-colour entries 100-107.
     bg_palette(0, rgb(2, 4, 8));
     for (int n = 0; n < 16; ++n) bg_palette(32 + n, rgb(2 * n, 31 - n, 10));
@@ -158,7 +164,7 @@ TEST_F(render_scene, tiled_a_256_colour_background_over_a_16_colour_one) {
 
 // ------------------------------------------------------------------ bitmap
 
-TEST_F(render_scene, bitmap_mode_3_shows_video_ram_and_turns_bg2_on) {
+TEST_P(render_scene, bitmap_mode_3_shows_video_ram_and_turns_bg2_on) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) put16(2 * (y * width + x), rgb(x, y, x / 8 + y / 8));
     put16(io, 0x0003);
@@ -167,7 +173,7 @@ TEST_F(render_scene, bitmap_mode_3_shows_video_ram_and_turns_bg2_on) {
     EXPECT_EQ(get16(io), 0x0403);
 }
 
-TEST_F(render_scene, bitmap_mode_4_shows_the_second_frame_through_the_palette) {
+TEST_P(render_scene, bitmap_mode_4_shows_the_second_frame_through_the_palette) {
     for (int i = 0; i < 256; ++i) bg_palette(i, rgb(i, i / 8, 31 - i % 32));
     std::memset(m, 0x11, 0xA000);
     for (int y = 0; y < height; ++y)
@@ -183,7 +189,7 @@ TEST_F(render_scene, bitmap_mode_4_shows_the_second_frame_through_the_palette) {
 
 // ----------------------------------------------------------------- sprites
 
-TEST_F(render_scene, sprites_over_an_empty_tiled_row) {
+TEST_P(render_scene, sprites_over_an_empty_tiled_row) {
     for (int i = 0; i < 256; ++i) obj_palette(i, rgb(i, 31 - i, i / 8));
     // Tile data: byte b of the sprite area = 1 + b mod 200, every seventh 0.
     auto tile_byte = [](int b) { return b % 7 == 0 ? 0 : 1 + b % 200; };
@@ -236,5 +242,8 @@ TEST_F(render_scene, sprites_over_an_empty_tiled_row) {
         return colour;
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(dlls, render_scene, ::testing::ValuesIn(every_dll),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return dll_label(info.param); });
 
 } // namespace

@@ -278,8 +278,6 @@ TEST_P(foreign_host_dll, every_export_at_every_alignment_and_control_state_keeps
 }
 
 INSTANTIATE_TEST_SUITE_P(dlls, foreign_host_dll, ::testing::ValuesIn(every_dll),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(is_debug_dll(info.param) ? "debug" : "plugin");
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return dll_label(info.param); });
 
 } // namespace
