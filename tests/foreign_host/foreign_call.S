@@ -252,3 +252,10 @@ _stack_alignment_here:
         movl    %esp, %eax
         andl    $15, %eax
         ret
+
+/* EFLAGS as this function finds them. */
+        .globl _eflags_here
+_eflags_here:
+        pushfl
+        popl    %eax
+        ret

@@ -129,3 +129,5 @@ std::string run_on_lowered_stack(uint32_t lower_by, const std::function<void()>&
 
 // ESP mod 16 at this function's entry (its return address pushed).
 extern "C" uint32_t stack_alignment_here();
+// EFLAGS at this function's entry.
+extern "C" uint32_t eflags_here();
