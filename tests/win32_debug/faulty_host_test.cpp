@@ -16,6 +16,7 @@
 
 #include "rig_host.h"
 #include "win32/debug_dll.h"
+#include "win32/dll_imports.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ constexpr int id_scale_1x = 1009;
 constexpr int id_scale_2x = 1010;
 
 host_script* current_run = nullptr;
+
+// What the debug DLL handed to the debugger's output.
+std::string debugger_output;
+void WINAPI watched_debug_output(const char* text) {
+    debugger_output += text;
+    OutputDebugStringA(text);
+}
 
 // ---------------------------------------------------------- the faults
 
@@ -368,6 +376,10 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
     host_script r;
     current_run = &r;
     ASSERT_TRUE(r.host.load(debug_dll_name)) << debug_dll_name << " or one of its exports is missing";
+    debugger_output.clear();
+    ASSERT_NE(hook_import(r.host.dll.module, "kernel32.dll", "OutputDebugStringA",
+                          reinterpret_cast<void*>(&watched_debug_output)),
+              nullptr);
     c.provoke(r);
     if (r.host.dll.module != nullptr) r.host.unload();
     current_run = nullptr;
@@ -381,6 +393,8 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
     EXPECT_EQ(log.ids(), std::set<std::string>{c.id}) << shown;
     EXPECT_EQ(log.findings_of(c.id), 1) << "reported once, when first seen; " << shown;
     for (const finding_line& f : log.findings) {
+        EXPECT_NE(debugger_output.find(f.text), std::string::npos)
+            << "the finding not handed to OutputDebugStringA: " << f.text << "\nit had:\n" << debugger_output;
         if (f.id != c.id || r.marked_call == 0) continue;
         EXPECT_EQ(f.call, r.marked_call) << "the call named: " << f.text;
         if (r.marked_line >= 0) {
