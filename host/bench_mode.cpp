@@ -15,6 +15,8 @@
 
 #include "../scenes/scene_kit.h"
 #include "demo_host.h"
+#include "scene_runner.h"
+#include "scenes.h"
 
 namespace demo {
 
@@ -100,6 +102,7 @@ void drive_lines(const plugin_library& lib, int count) {
 
 void drive_frame(const plugin_library& lib) { drive_lines(lib, 228); }
 
+
 // Seconds per memcpy of one layer-frame, the best of several rounds.
 double memcpy_reference() {
     constexpr std::size_t bytes = 240 * 160 * 2;
@@ -171,7 +174,82 @@ void report(void (*print)(const std::string&), const char* name, const frame_tim
     print(line);
 }
 
+// The bytes of the *.pxtrace files in `folder` (0 without one).
+unsigned long long trace_bytes(const std::string& folder) {
+    if (folder.empty()) return 0;
+    unsigned long long total = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.pxtrace").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+        total += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return total;
+}
+
+// Makes `lib` the plug-in the demo's host functions serve.
+void serve(const plugin_library& lib) {
+    host.lib = lib;
+    host.mem.base = memory_block(lib);
+}
+
+// One of the demo's own scenes, driven by its interrupt handlers as in the
+// demo, for `frames` frames after a warm-up: seconds per frame.
+double time_demo_scene(const plugin_library& lib, int index, long frames) {
+    serve(lib);
+    lib.reset();
+    runner.auto_advance = false;
+    start_scene(host.mem, index);
+    for (int f = 0; f < 10; ++f) drive_frame(lib);
+    const LONGLONG t0 = counter();
+    for (long f = 0; f < frames; ++f) drive_frame(lib);
+    return counter_seconds(counter() - t0) / static_cast<double>(frames);
+}
+
 } // namespace
+
+int run_bench_comparison(const plugin_library& lib, const plugin_library& against, HWND owner, long frames,
+                         const std::string& trace_folder, void (*print)(const std::string& line)) {
+    using scene_kit::scenes;
+    host.blit_detection = false;
+    const plugin_library served = host.lib;
+    if (!apply(lib, owner, {0, false}) || !apply(against, owner, {0, false})) {
+        print("the settings dialogs could not be operated; no figures");
+        return 1;
+    }
+    char line[240];
+    print("frame limit off; each scene on both DLLs in turn, us per frame end to end (the blit included)");
+    print("benchmark scene                          this  against    ratio");
+    for (const scene_kit::scene_info& scene : scenes) {
+        serve(against);
+        load(against, scene, 30);
+        const frame_times b = time_frames(against, scene, frames);
+        serve(lib);
+        load(lib, scene, 30);
+        const frame_times a = time_frames(lib, scene, frames);
+        std::snprintf(line, sizeof line, "%-36s %8.1f %8.1f %7.2fx", scene.name, a.frame * 1e6, b.frame * 1e6,
+                      a.frame / b.frame);
+        print(line);
+    }
+    // The demo's scenes write the memory block from their interrupt
+    // handlers every frame and line, as a game does: what a recording costs.
+    const long demo_frames = frames > 0 ? frames : 600;
+    print("demo scene (its interrupt handlers)      this  against    ratio  trace MB per minute at 60 fps");
+    for (int k = 0; k < scene_count(); ++k) {
+        const double b = time_demo_scene(against, k, demo_frames);
+        const unsigned long long before = trace_bytes(trace_folder);
+        const double a = time_demo_scene(lib, k, demo_frames);
+        const unsigned long long grown = trace_bytes(trace_folder) - before;
+        std::snprintf(line, sizeof line, "%-36s %8.1f %8.1f %7.2fx  %.2f", scene_at(k).name, a * 1e6, b * 1e6, a / b,
+                      static_cast<double>(grown) / demo_frames * 3600.0 / 1e6);
+        print(line);
+    }
+    serve(served);
+    apply(lib, owner, {0, false});
+    apply(against, owner, {0, false});
+    return 0;
+}
 
 int run_bench_mode(const plugin_library& lib, HWND owner, long frames, void (*print)(const std::string& line)) {
     using scene_kit::scenes;

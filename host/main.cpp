@@ -12,10 +12,12 @@
 //       frameskip and the output size set there too),
 //       saves PNG screenshots of the picture after the chosen frames (by
 //       default one in the middle of every scene) and prints a summary line.
-//   pixtrel-demo --bench [--frames N] [--dll PATH]
+//   pixtrel-demo --bench [--frames N] [--dll PATH] [--against PATH]
 //       Headless: each benchmark scene for N frames (default about a second)
 //       with the frame limit off, and a table of the times and frames per
-//       second (bench_mode.h).
+//       second (bench_mode.h).  With --against, the scenes (and the demo's
+//       own) on both DLLs in turn, their ratio, and the growth of the debug
+//       build's trace files.
 //   pixtrel-demo --version
 //       Prints the release's version.
 #include <windows.h>
@@ -51,6 +53,7 @@ struct options {
     int frameskip = 0;
     bool keep_limit = false;
     bool bench = false;
+    std::string against;
     bool version = false;
     int first_scene = 0;
     int scene_frames = 0; // 0: the mode's default
@@ -85,7 +88,7 @@ const char usage[] =
     "usage: pixtrel-demo [--dll PATH] [--scene K] [--scene-frames F]\n"
     "       pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2] [--frameskip K]\n"
     "                    [--keep-limit] [--dll PATH] [--scene K] [--scene-frames F]\n"
-    "       pixtrel-demo --bench [--frames N] [--dll PATH]\n"
+    "       pixtrel-demo --bench [--frames N] [--dll PATH] [--against PATH]\n"
     "       pixtrel-demo --version";
 
 bool parse_number(const char* text, long low, long high, long& out) {
@@ -134,6 +137,8 @@ bool parse_options(int argc, char** argv, options& opt, std::string& error) {
         } else if (a == "--frameskip" && has_value && parse_number(argv[i + 1], 0, 5, v)) {
             opt.frameskip = static_cast<int>(v);
             ++i;
+        } else if (a == "--against" && has_value) {
+            opt.against = argv[++i];
         } else if (a == "--bench") {
             opt.bench = true;
             opt.headless = true;
@@ -149,6 +154,10 @@ bool parse_options(int argc, char** argv, options& opt, std::string& error) {
             error = "unknown or incomplete option '" + a + "'\n" + usage;
             return false;
         }
+    }
+    if (!opt.against.empty() && !opt.bench) {
+        error = "--against needs --bench";
+        return false;
     }
     if (!opt.headless && (!opt.screenshot_dir.empty() || !opt.at.empty() || opt.scale != 1 || opt.frameskip != 0 ||
                           opt.keep_limit)) {
@@ -318,6 +327,39 @@ int run_window(const options& opt) {
     return 0;
 }
 
+// --bench --against PATH: the second DLL loaded and started beside the
+// first, both timed in turn.  The trace files measured are the debug
+// build's: in PIXTREL_DEBUG_DIR, or else beside the first DLL.
+int run_against(const options& opt) {
+    std::string error;
+    plugin_library other;
+    if (!load_plugin(opt.against, other, error)) {
+        print_err(error);
+        return 1;
+    }
+    if (other.init(&host_query) == 0) {
+        print_err("the plug-in " + opt.against + " did not start");
+        unload_plugin(other);
+        return 1;
+    }
+    other.reset();
+    char folder[MAX_PATH] = "";
+    const DWORD n = GetEnvironmentVariableA("PIXTREL_DEBUG_DIR", folder, sizeof folder);
+    std::string trace_folder = n > 0 && n < sizeof folder ? folder : "";
+    if (trace_folder.empty()) {
+        char path[MAX_PATH];
+        if (GetFullPathNameA(opt.dll.c_str(), sizeof path, path, nullptr) > 0) {
+            trace_folder = path;
+            trace_folder.erase(trace_folder.find_last_of('\\') == std::string::npos ? 0
+                                                                                      : trace_folder.find_last_of('\\'));
+        }
+    }
+    const int status = run_bench_comparison(host.lib, other, host.window, opt.frames, trace_folder, print_out);
+    other.close();
+    unload_plugin(other);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -358,9 +400,14 @@ int main(int argc, char** argv) {
     }
     probe_blit_detection();
 
-    const int status = opt.bench      ? run_bench_mode(host.lib, host.window, opt.frames, print_out)
-                       : opt.headless ? run_headless(opt)
-                                      : run_window(opt);
+    int status = 0;
+    if (!opt.against.empty()) {
+        status = run_against(opt);
+    } else {
+        status = opt.bench      ? run_bench_mode(host.lib, host.window, opt.frames, print_out)
+                 : opt.headless ? run_headless(opt)
+                                : run_window(opt);
+    }
 
     host.lib.close();
     unload_plugin(host.lib);
