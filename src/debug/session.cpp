@@ -230,19 +230,23 @@ void session_after_line() {
 
 void session_frame_ended() {
     const bool presented = skip_counter == 0 && window_dc != nullptr;
+    // Named as the presentation saw it, with the counter at 228.
+    const call_site ending = {session.frame, lines_per_frame, session.call};
     int32_t width = 0, height = 0;
     if (presented) {
         if (!pt_window_exists(host_window)) {
-            report_finding(finding_bad_window, here(),
+            report_finding(finding_bad_window, ending,
                            "the window the frames are drawn into was destroyed while in use");
         } else {
-            client_size(width, height);
+            // The client area as the blit just read it: no call of our own.
+            width = client_rect.right - client_rect.left;
+            height = client_rect.bottom - client_rect.top;
             if (gpu_settings.output_scale == 2 && height <= stretch_margin) {
                 char what[160];
                 std::snprintf(what, sizeof what,
                               "the output scale is 2 and the client area is %d rows high, too low for any picture",
                               height);
-                report_finding(finding_small_window, here(), what);
+                report_finding(finding_small_window, ending, what);
             }
         }
     }

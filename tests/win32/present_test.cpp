@@ -118,10 +118,6 @@ protected:
         if (folder != nullptr) expect_no_findings(folder->log(), "the presentation host");
     }
 
-    // GetClientRect calls of one presented frame: the blit's, and in the
-    // debug DLL one more, its check of the client area's height.
-    int client_reads_per_frame() const { return is_debug_dll(GetParam()) ? 2 : 1; }
-
     // Pixels of the client area that differ from `expected(x, y)`.
     template <typename F>
     long differences(const std::vector<uint32_t>& picture, int width, int height, F expected, std::string& first) {
@@ -148,7 +144,7 @@ TEST_P(present_host, a_frame_at_1x_shows_the_picture_exactly_at_the_top_left) {
     fill_client(window);
     dll.frame();
     EXPECT_EQ(frame_end_notices, 1);
-    EXPECT_EQ(client_rect_calls, client_reads_per_frame()) << "the client area is read at every presented frame";
+    EXPECT_EQ(client_rect_calls, 1) << "the client area is read at every presented frame";
     const std::vector<uint32_t> picture = read_client(window, client_width, client_height);
     std::string first;
     const long wrong = differences(picture, client_width, client_height, [](int x, int y) {
@@ -173,7 +169,7 @@ TEST_P(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_h
         frames_that_waited += counter_reads > 1;
         passed.push_back(last_reading);
     }
-    EXPECT_EQ(client_rect_calls, 35 * client_reads_per_frame());
+    EXPECT_EQ(client_rect_calls, 35);
     LONGLONG shortest = LLONG_MAX;
     for (size_t k = 1; k < passed.size(); ++k) {
         EXPECT_GE((passed[k] - passed[k - 1]) * 65536 / frequency.QuadPart, 1092) << "frame " << k;
@@ -192,7 +188,7 @@ TEST_P(present_host, frames_are_paced_an_interval_apart_with_the_limit_and_not_h
     for (int frame = 0; frame < 35; ++frame) dll.frame();
     QueryPerformanceCounter(&end);
     EXPECT_EQ(counter_reads, 0);
-    EXPECT_EQ(client_rect_calls, 70 * client_reads_per_frame());
+    EXPECT_EQ(client_rect_calls, 70);
     const LONGLONG elapsed = end.QuadPart - start.QuadPart;
     EXPECT_LT(elapsed, 35 * interval_ticks / 2) << "35 frames not held";
     std::printf("limit off: 35 frames in %.3f ms\n", 1e3 * elapsed / frequency.QuadPart);
