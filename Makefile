@@ -92,3 +92,10 @@ dist: setup
 check-dist:
 	@echo "== release zip: two builds from HEAD, byte for byte"
 	@python3 tools/check-dist.py
+
+# The golden traces (tests/golden): recorded again when a picture changes on
+# purpose (tools/record-golden.sh; GOLDEN_RECORDER names another recorder).
+.PHONY: golden
+golden: native
+	@echo "== golden traces (tests/golden)"
+	@sh tools/record-golden.sh

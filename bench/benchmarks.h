@@ -9,5 +9,7 @@ void register_reference_benchmarks();
 void register_frame_benchmarks();
 // The blend, palette and conversion kernels in scalar, MMX and SSE2 form.
 void register_kernel_benchmarks();
+// Native replay of the golden traces.
+void register_replay_benchmarks();
 
 } // namespace pixtrel_bench

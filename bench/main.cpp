@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     pixtrel_bench::register_reference_benchmarks();
     pixtrel_bench::register_frame_benchmarks();
     pixtrel_bench::register_kernel_benchmarks();
+    pixtrel_bench::register_replay_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     pixtrel_bench::summary_reporter reporter;

@@ -4,7 +4,7 @@
 # earlier runs (build/fuzz/corpus/<target>).  Fails on the first finding,
 # whose input is left in build/fuzz/findings/.
 #
-#   sh fuzz/run.sh <seconds> [target ...]      targets: frame dialog differential
+#   sh fuzz/run.sh <seconds> [target ...]      targets: frame dialog differential trace_reader
 #
 # The differential target reads frame programs and starts from the frame
 # target's seeds.
@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${1:-300}"
 shift || true
-targets="${*:-frame dialog differential}"
+targets="${*:-frame dialog differential trace_reader}"
 mkdir -p "$build/findings"
 for target in $targets; do
   binary="$build/fuzz_$target"

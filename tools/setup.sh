@@ -8,7 +8,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 
 for pkg in cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev \
            g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev \
-           wine wine32:i386 xvfb xauth clang libclang-rt-14-dev python3; do
+           wine wine32:i386 xvfb xauth clang libclang-rt-14-dev python3 \
+           zlib1g-dev libpng-dev libz-mingw-w64-dev; do
   have_pkg "$pkg" || need="$need $pkg"
 done
 

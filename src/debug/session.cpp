@@ -229,7 +229,8 @@ void session_after_line() {
 }
 
 void session_frame_ended() {
-    const bool presented = skip_counter == 0 && window_dc != nullptr;
+    // Presented: blitted into a window.
+    bool presented = skip_counter == 0 && window_dc != nullptr;
     // Named as the presentation saw it, with the counter at 228.
     const call_site ending = {session.frame, lines_per_frame, session.call};
     int32_t width = 0, height = 0;
@@ -237,6 +238,7 @@ void session_frame_ended() {
         if (!pt_window_exists(host_window)) {
             report_finding(finding_bad_window, ending,
                            "the window the frames are drawn into was destroyed while in use");
+            presented = false;
         } else {
             // The client area as the blit just read it: no call of our own.
             width = client_rect.right - client_rect.left;
@@ -247,16 +249,19 @@ void session_frame_ended() {
                               "the output scale is 2 and the client area is %d rows high, too low for any picture",
                               height);
                 report_finding(finding_small_window, ending, what);
+                presented = false;
             }
         }
     }
+    const uint32_t ended = session.frame;
     session.frame += 1;
     if (!trace_is_open()) return;
     // The keyframe of a new piece must match the records: everything the
     // host wrote is recorded first.
     watch_sync_all(gpu_memory);
     const uint16_t* picture = gpu_settings.truncate_colors != 0 ? aux_buffer : frame_buffer;
-    trace_frame_end(session.frame, presented ? 1 : 0, presented ? picture : nullptr, width, height);
+    trace_frame_end(ended, presented ? 1 : 0, presented ? picture : nullptr, width, height);
+    // A new piece begins with the next frame.
     if (trace_wants_new_piece()) trace_new_piece(keyframe_now());
 }
 

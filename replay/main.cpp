@@ -1,0 +1,138 @@
+// pixtrel-replay: what a trace holds, and its replay into the plug-in.
+//
+//   pixtrel-replay info TRACE
+//   pixtrel-replay verify TRACE
+//   pixtrel-replay frames TRACE DIR [--from N] [--to M]
+//   pixtrel-replay compare TRACE            (native)
+//   pixtrel-replay dump TRACE
+// Options before the command's arguments or after them: --dll PATH (Win32).
+// Exit status: 0 all matched, 1 a mismatch, 2 bad input or usage.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "replay.h"
+#include "replay_target.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: pixtrel-replay info TRACE\n"
+                 "       pixtrel-replay verify TRACE [--dll PATH]\n"
+                 "       pixtrel-replay frames TRACE DIR [--from N] [--to M] [--dll PATH]\n"
+#ifndef _WIN32
+                 "       pixtrel-replay compare TRACE\n"
+#endif
+                 "       pixtrel-replay dump TRACE\n");
+    return 2;
+}
+
+int bad_input(const char* path, const std::string& message) {
+    std::fprintf(stderr, "pixtrel-replay: %s: %s\n", path, message.c_str());
+    return 2;
+}
+
+bool parse_number(const char* text, uint64_t& value) {
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return end != text && *end == 0;
+}
+
+std::string ending(const replay_summary& s) {
+    if (s.done) return "closed";
+    if (s.cut) return "cut at byte " + std::to_string(s.cut_offset) + " after " + std::to_string(s.frames) + " whole frames";
+    return "not closed";
+}
+
+int info(const char* path) {
+    replay_summary s;
+    std::string message;
+    if (scan_trace(path, s, message) != replay_ok) return bad_input(path, message);
+    const trace_header_info& h = s.header;
+    char when[32] = "?";
+    const time_t t = static_cast<time_t>(h.start_time);
+    if (const struct tm* tm = std::gmtime(&t)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", tm);
+    std::printf("trace:            %s (format version %u)\n", path, h.format_version);
+    std::printf("recorded by:      %s %s\n", h.dll_name, h.dll_version);
+    std::printf("host:             %s\n", h.host_path);
+    std::printf("session:          %016" PRIx64 ", started %s, piece %u\n", h.session, when, h.piece);
+    std::printf("processor:        MMX %s, SSE2 %s\n", h.mmx ? "yes" : "no", h.sse2 ? "yes" : "no");
+    std::printf("starts at:        frame %u (%s)\n", s.first_frame, s.started ? "plug-in started" : "before gpu_init");
+    std::printf("frames:           %" PRIu64 ", presented %" PRIu64 "\n", s.frames, s.presented);
+    std::printf("settings changes: %" PRIu64 "\n", s.settings_changes);
+    std::printf("findings:         %" PRIu64 "\n", s.findings);
+    std::printf("ends:             %s\n", ending(s).c_str());
+    return 0;
+}
+
+int replay(const char* command, const char* path, const replay_options& options) {
+    std::string error;
+    if (!target_load(options.dll, error)) {
+        std::fprintf(stderr, "pixtrel-replay: %s\n", error.c_str());
+        return 2;
+    }
+    replay_summary s;
+    std::string message;
+    const clock_t begin = std::clock();
+    const replay_status status = replay_trace(path, options, s, message);
+    const double seconds = static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC;
+    target_unload();
+    if (status == replay_bad_input) return bad_input(path, message);
+    if (status == replay_mismatch) {
+        std::printf("pixtrel-replay: %s: %s\n", path, message.c_str());
+        return 1;
+    }
+    std::printf("%s: %" PRIu64 " frames replayed, %" PRIu64 " pictures %s", path, s.frames_replayed,
+                s.pictures_checked, std::strcmp(command, "compare") == 0 ? "checked, compositor and reference agree"
+                                                                      : "match the recording");
+    if (!options.picture_dir.empty()) std::printf(", %" PRIu64 " written", s.pictures_written);
+    std::printf(" (%s; %.0f frames/s)\n", ending(s).c_str(), seconds > 0 ? s.frames_replayed / seconds : 0.0);
+    if (!s.limits.empty()) std::printf("note: %s\n", s.limits.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<const char*> args;
+    replay_options options;
+    for (int i = 1; i < argc; ++i) {
+        uint64_t n = 0;
+        if (std::strcmp(argv[i], "--dll") == 0 && i + 1 < argc) {
+            options.dll = argv[++i];
+        } else if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc && parse_number(argv[i + 1], n)) {
+            options.from = n, ++i;
+        } else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc && parse_number(argv[i + 1], n)) {
+            options.to = n, ++i;
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return usage();
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    if (args.size() < 2) return usage();
+    const std::string command = args[0];
+    const char* path = args[1];
+    if (command == "info" && args.size() == 2) return info(path);
+    if (command == "dump" && args.size() == 2) {
+        std::string message;
+        return dump_trace(path, message) == replay_ok ? 0 : bad_input(path, message);
+    }
+    if (command == "verify" && args.size() == 2) return replay("verify", path, options);
+    if (command == "frames" && args.size() == 3) {
+        options.picture_dir = args[2];
+        return replay("frames", path, options);
+    }
+#ifndef _WIN32
+    if (command == "compare" && args.size() == 2) {
+        options.compare = true;
+        return replay("compare", path, options);
+    }
+#endif
+    return usage();
+}

@@ -1,0 +1,49 @@
+// Replaying a trace piece into the plug-in and checking it against the
+// recording; reading what a piece holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "trace/trace_reader.h"
+
+enum replay_status { replay_ok = 0, replay_mismatch = 1, replay_bad_input = 2 };
+
+// What a piece holds (from a pass over all its records), and how far a
+// replay of it went.
+struct replay_summary {
+    trace_header_info header{};
+    uint32_t first_frame = 0;
+    bool started = false;          // the keyframe's plug-in was started
+    uint64_t records = 0;
+    uint64_t frames = 0;           // whole frames (frame_end records)
+    uint64_t presented = 0;
+    uint64_t settings_changes = 0;
+    uint64_t findings = 0;
+    uint64_t frames_replayed = 0;
+    uint64_t pictures_checked = 0;
+    uint64_t pictures_written = 0;
+    bool done = false;             // the piece was closed
+    bool cut = false;
+    uint64_t cut_offset = 0;
+    std::string limits;            // what the keyframe could not restore exactly
+};
+
+struct replay_options {
+    std::string dll;               // Win32: the DLL to replay into
+    std::string picture_dir;       // frames: one PNG per presented frame here
+    uint64_t from = 0, to = UINT64_MAX;
+    bool compare = false;          // native: compositor against the reference renderer
+};
+
+// Reads the whole piece, checking every byte; `message` is the one line of
+// an error (without the tool's name).
+replay_status scan_trace(const char* path, replay_summary& summary, std::string& message);
+// Replays the piece's records up to its last whole frame (all of them when it
+// was closed) and checks every call's result, every interrupt and notice,
+// and every presented picture.  At the first mismatch, `message` says the
+// frame, the line and what differs.
+replay_status replay_trace(const char* path, const replay_options& options, replay_summary& summary,
+                           std::string& message);
+// Prints every record of the piece, one a line (the dump command).
+replay_status dump_trace(const char* path, std::string& message);
