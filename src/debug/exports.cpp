@@ -104,13 +104,18 @@ void PIXTREL_FASTCALL debug_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vecto
 
 // ------------------------------------------------------------------- entry
 
+// What of the host's changes a call must see recorded before it: nothing
+// (it reads no memory), the I/O registers (a line that composes nothing), or
+// everything.
+enum class entry_sync { none, registers, all };
+
 // What every export does first and last.
 struct export_call {
     trace_export which;
     bool outermost;
 
-    export_call(trace_export w, bool direction_flag, uintptr_t entry_stack, uint64_t a0 = 0, uint64_t a1 = 0,
-                uint64_t a2 = 0)
+    export_call(trace_export w, bool direction_flag, uintptr_t entry_stack, entry_sync sync, uint64_t a0 = 0,
+                uint64_t a1 = 0, uint64_t a2 = 0)
         : which(w) {
         open_session_if_needed();
         session.call += 1;
@@ -134,6 +139,10 @@ struct export_call {
         // A call made from inside a host function sees the registers half
         // way through the plug-in's own call.
         if (outermost) check_registers_left();
+        // The host's changes since the last call come before the call in
+        // the trace: a replay writes them first.
+        if (sync == entry_sync::all) watch_sync_all(gpu_memory);
+        if (sync == entry_sync::registers) watch_sync_registers(gpu_memory);
         record_call(w, a0, a1, a2);
     }
     ~export_call() {
@@ -154,7 +163,7 @@ struct export_call {
 
 extern "C" uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_init, entered_with_df, entry_stack, reinterpret_cast<uintptr_t>(query));
+    export_call call(trace_gpu_init, entered_with_df, entry_stack, entry_sync::all, reinterpret_cast<uintptr_t>(query));
     if (session.started) {
         report_finding(finding_init_twice, here(),
                        "gpu_init was called again without gpu_close (the earlier start is given back)");
@@ -168,9 +177,8 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query) {
 
 extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_reset, entered_with_df, entry_stack);
+    export_call call(trace_gpu_reset, entered_with_df, entry_stack, entry_sync::all);
     check_lifecycle_call("gpu_reset", false);
-    watch_sync_all(gpu_memory);
     const uint8_t ok = plugin_gpu_reset();
     session_after_reset(ok);
     record_return(trace_gpu_reset, ok);
@@ -179,9 +187,8 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
 
 extern "C" void PIXTREL_STDCALL gpu_close(void) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_close, entered_with_df, entry_stack);
+    export_call call(trace_gpu_close, entered_with_df, entry_stack, entry_sync::all);
     check_lifecycle_call("gpu_close", false);
-    watch_sync_all(gpu_memory);
     plugin_gpu_close();
     record_return(trace_gpu_close, 0);
     session_after_close();
@@ -189,7 +196,7 @@ extern "C" void PIXTREL_STDCALL gpu_close(void) {
 
 extern "C" pixtrel_value PIXTREL_STDCALL gpu_get(int32_t code) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_get, entered_with_df, entry_stack, static_cast<uint32_t>(code));
+    export_call call(trace_gpu_get, entered_with_df, entry_stack, entry_sync::none, static_cast<uint32_t>(code));
     pixtrel_value value = plugin_gpu_get(code);
     if (code == 0x600) value = reinterpret_cast<pixtrel_value>(debug_name);
     record_return(trace_gpu_get, value);
@@ -198,8 +205,8 @@ extern "C" pixtrel_value PIXTREL_STDCALL gpu_get(int32_t code) {
 
 extern "C" void PIXTREL_STDCALL gpu_set(int32_t code, pixtrel_value value, pixtrel_value value2) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_set, entered_with_df, entry_stack, static_cast<uint32_t>(code), value, value2);
-    watch_sync_all(gpu_memory);
+    export_call call(trace_gpu_set, entered_with_df, entry_stack, entry_sync::all, static_cast<uint32_t>(code), value,
+                     value2);
     pixtrel_value passed = value;
     if (code == 0) {
         real_irq = reinterpret_cast<pixtrel_host_irq_fn>(value);
@@ -213,8 +220,8 @@ extern "C" void PIXTREL_STDCALL gpu_set(int32_t code, pixtrel_value value, pixtr
 
 extern "C" int32_t PIXTREL_STDCALL gpu_config(pixtrel_window parent) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_config, entered_with_df, entry_stack, reinterpret_cast<uintptr_t>(parent));
-    watch_sync_all(gpu_memory);
+    export_call call(trace_gpu_config, entered_with_df, entry_stack, entry_sync::all,
+                     reinterpret_cast<uintptr_t>(parent));
     const int32_t result = plugin_gpu_config(parent);
     session_after_config();
     record_return(trace_gpu_config, static_cast<uint32_t>(result));
@@ -223,14 +230,10 @@ extern "C" int32_t PIXTREL_STDCALL gpu_config(pixtrel_window parent) {
 
 extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_hblank, entered_with_df, entry_stack);
+    // A visible line reads video RAM; the other lines only registers.
+    const bool visible = io_regs != nullptr && current_line < screen_height;
+    export_call call(trace_gpu_hblank, entered_with_df, entry_stack, visible ? entry_sync::all : entry_sync::registers);
     if (check_line_call("gpu_hblank")) {
-        // A visible line reads video RAM; the other lines only registers.
-        if (current_line < screen_height) {
-            watch_sync_all(gpu_memory);
-        } else {
-            watch_sync_registers(gpu_memory);
-        }
         check_hblank_order();
         check_interrupt_due(true, real_irq != nullptr);
     }
@@ -242,10 +245,9 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
 
 extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_advance_line, entered_with_df, entry_stack);
+    export_call call(trace_gpu_advance_line, entered_with_df, entry_stack, entry_sync::registers);
     const bool ends_frame = io_regs != nullptr && current_line == lines_per_frame - 1;
     if (check_line_call("gpu_advance_line")) {
-        watch_sync_registers(gpu_memory);
         check_advance_order();
         check_interrupt_due(false, real_irq != nullptr);
     }
