@@ -209,10 +209,11 @@ double time_demo_scene(const plugin_library& lib, int index, long frames) {
 
 } // namespace
 
-int run_bench_comparison(const plugin_library& lib, const plugin_library& against, HWND owner, long frames,
+int run_bench_comparison(const plugin_library lib, const plugin_library against, HWND owner, long frames,
                          const std::string& trace_folder, void (*print)(const std::string& line)) {
     using scene_kit::scenes;
     host.blit_detection = false;
+    // Copies: serving one DLL rewrites host.lib, which the caller's may be.
     const plugin_library served = host.lib;
     if (!apply(lib, owner, {0, false}) || !apply(against, owner, {0, false})) {
         print("the settings dialogs could not be operated; no figures");

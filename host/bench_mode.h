@@ -22,7 +22,7 @@ int run_bench_mode(const plugin_library& lib, HWND owner, long frames, void (*pr
 // `against` in turn, with the ratio of their frame times; and how fast the
 // *.pxtrace files in `trace_folder` grow while `lib` runs a demo scene (the
 // debug build's recording), in MB per minute at 60 frames per second.
-int run_bench_comparison(const plugin_library& lib, const plugin_library& against, HWND owner, long frames,
+int run_bench_comparison(const plugin_library lib, const plugin_library against, HWND owner, long frames,
                          const std::string& trace_folder, void (*print)(const std::string& line));
 
 } // namespace demo

@@ -223,16 +223,24 @@ extern "C" int32_t PIXTREL_STDCALL gpu_config(pixtrel_window parent) {
     export_call call(trace_gpu_config, entered_with_df, entry_stack, entry_sync::all,
                      reinterpret_cast<uintptr_t>(parent));
     const int32_t result = plugin_gpu_config(parent);
-    session_after_config();
     record_return(trace_gpu_config, static_cast<uint32_t>(result));
+    // The settings the dialog left, after the call they came from.
+    session_after_config();
     return result;
 }
 
 extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     PIXTREL_ENTRY_FLAGS;
-    // A visible line reads video RAM; the other lines only registers.
-    const bool visible = io_regs != nullptr && current_line < screen_height;
-    export_call call(trace_gpu_hblank, entered_with_df, entry_stack, visible ? entry_sync::all : entry_sync::registers);
+    // A line that is composed reads video RAM; the others only registers.
+    // When the line's H-blank interrupt goes to the host, what the host
+    // wrote is taken when its handler returns, still before the line is
+    // composed: one look at the written pages a line.
+    const bool composed = io_regs != nullptr && current_line < screen_height &&
+                          skip_counter == gpu_settings.frameskip;
+    const bool interrupt = io_regs != nullptr && current_line < screen_height && real_irq != nullptr &&
+                           (io_regs[reg_dispstat] & dispstat_hblank_irq) && (io_regs[reg_ie] & irq_hblank);
+    export_call call(trace_gpu_hblank, entered_with_df, entry_stack,
+                     composed && !interrupt ? entry_sync::all : entry_sync::registers);
     if (check_line_call("gpu_hblank")) {
         check_hblank_order();
         check_interrupt_due(true, real_irq != nullptr);

@@ -24,6 +24,24 @@ constexpr area hot_areas[] = {palette_area, register_area, oam_area};
 alignas(64) uint8_t shadow[block_size];
 uint8_t dirty[pages];
 
+// The pages the system watches: all but those of the hot areas, which the
+// plug-in writes on every line and which are compared whole anyway.
+constexpr uint32_t page_of(uint32_t offset) { return offset / pt_debug_page_size; }
+struct page_set {
+    uint8_t page[pages];
+};
+constexpr page_set watched_pages() {
+    page_set set{};
+    for (uint32_t p = 0; p < pages; ++p) set.page[p] = 1;
+    for (const area& a : hot_areas) set.page[page_of(a.offset)] = 0;
+    return set;
+}
+constexpr page_set cold_pages = watched_pages();
+static_assert(page_of(palette_area.offset + palette_area.size - 1) == page_of(palette_area.offset) &&
+                  page_of(register_area.offset + register_area.size - 1) == page_of(register_area.offset) &&
+                  page_of(oam_area.offset + oam_area.size - 1) == page_of(oam_area.offset),
+              "each hot area lies in one page");
+
 // Two differences closer than this are recorded as one run.
 constexpr uint32_t run_gap = 16;
 
@@ -76,7 +94,7 @@ void watch_adopt(const uint8_t* block) {
         return;
     }
     std::memcpy(shadow, block, block_size);
-    pt_debug_written_pages(block, block_size, dirty);
+    pt_debug_written_pages(block, block_size, cold_pages.page, dirty);
 }
 
 void watch_sync_hot(const uint8_t* block) {
@@ -91,27 +109,23 @@ void watch_sync_registers(const uint8_t* block) {
 
 void watch_sync_all(const uint8_t* block) {
     if (!watching(block)) return;
-    watch_sync_hot(block);
-    pt_debug_written_pages(block, block_size, dirty);
+    pt_debug_written_pages(block, block_size, cold_pages.page, dirty);
     for (uint32_t page = 0; page < pages; ++page) {
-        if (!dirty[page]) continue;
         const uint32_t begin = page * pt_debug_page_size;
         const uint32_t end = begin + pt_debug_page_size;
-        // The hot areas are compared above; the rest of their pages here.
-        uint32_t at = begin;
-        for (const area& a : hot_areas) {
-            if (a.offset >= begin && a.offset < end) {
-                record_differences(block, at, a.offset);
-                at = a.offset + a.size;
-            }
+        if (dirty[page]) {
+            record_differences(block, begin, end);
+        } else if (!cold_pages.page[page]) {
+            // The pages of the hot areas are not watched: compared whole.
+            record_differences(block, begin, end);
         }
-        record_differences(block, at, end);
     }
 }
 
 void watch_take_plugin_writes(const uint8_t* block) {
     if (!watching(block)) return;
-    std::memcpy(shadow + register_area.offset, block + register_area.offset, register_area.size);
+    // DISPCNT, DISPSTAT and VCOUNT: the only registers the plug-in writes.
+    std::memcpy(shadow + register_area.offset, block + register_area.offset, 8);
 }
 
 const uint8_t* watch_shadow() { return shadow; }

@@ -23,7 +23,8 @@ void watch_sync_hot(const uint8_t* block);
 void watch_sync_registers(const uint8_t* block);
 // The host's changes anywhere in the block.
 void watch_sync_all(const uint8_t* block);
-// The plug-in wrote its registers: the shadow takes the I/O area as it is.
+// The plug-in wrote its registers (DISPCNT, DISPSTAT, VCOUNT): the shadow
+// takes them as they are.
 void watch_take_plugin_writes(const uint8_t* block);
 // The shadow, as the host last left the block (for a keyframe).
 const uint8_t* watch_shadow();

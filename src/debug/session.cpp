@@ -89,6 +89,8 @@ void open_session_if_needed() {
     session.frame = 0;
     session.call = 0;
     session.facts = {};
+    // Asked once: CPUID is slow where a hypervisor answers it.
+    session.has_sse = (pt_cpuid_features() & cpuid_sse_bit) != 0;
     reset_findings();
     debug_log_find_folder();
     if (recording_wanted()) {
@@ -112,7 +114,7 @@ void note_entry(uintptr_t entry_stack, uint32_t thread) {
     entry_facts& f = session.facts;
     f.alignments |= static_cast<uint8_t>(1u << ((entry_stack & 15) / 4));
     note_distinct(f.x87_words, f.x87_seen, x87_control_word());
-    if (pt_cpuid_features() & cpuid_sse_bit) note_distinct(f.mxcsr_words, f.mxcsr_seen, sse_control_word());
+    if (session.has_sse) note_distinct(f.mxcsr_words, f.mxcsr_seen, sse_control_word());
     note_distinct(f.threads, f.threads_seen, thread);
 }
 

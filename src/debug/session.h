@@ -28,6 +28,7 @@ struct debug_session {
     uint16_t left_vcount;
     uint8_t left_status;
     entry_facts facts;
+    bool has_sse; // the processor has MXCSR
 };
 
 extern debug_session session;

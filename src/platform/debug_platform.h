@@ -31,10 +31,11 @@ int64_t pt_debug_unix_time();
 // The calling thread.
 uint32_t pt_debug_thread_id();
 
-// The memory block's pages the host may have written since the last call
-// (the debug build allocates it write-watched where the system can): sets
-// dirty[page] to 1 for each 4 KiB page of the block written since the last
-// call, and starts watching afresh.  Where nothing is watched every page
-// counts as written.
+// The memory block's pages written since they were last asked about (the
+// debug build allocates the block write-watched where the system can).  For
+// each 4 KiB page with watched[page] set, dirty[page] becomes 1 when it was
+// written, and the page is watched afresh; the other pages are left alone
+// (dirty 0), so that pages written all the time cost no fault each.  Where
+// nothing is watched every page asked about counts as written.
 constexpr uint32_t pt_debug_page_size = 4096;
-void pt_debug_written_pages(const void* block, std::size_t bytes, uint8_t* dirty);
+void pt_debug_written_pages(const void* block, std::size_t bytes, const uint8_t* watched, uint8_t* dirty);

@@ -73,9 +73,14 @@ void pt_debug_local_time(char* out, std::size_t size) {
 
 int64_t pt_debug_unix_time() { return static_cast<int64_t>(time(nullptr)); }
 
-uint32_t pt_debug_thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t pt_debug_thread_id() {
+    // Asked once a thread: a system call on every export would cost more
+    // than the export.
+    thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+    return id;
+}
 
-void pt_debug_written_pages(const void* block, std::size_t bytes, uint8_t* dirty) {
+void pt_debug_written_pages(const void* block, std::size_t bytes, const uint8_t* watched, uint8_t* dirty) {
     (void)block;
-    std::memset(dirty, 1, bytes / pt_debug_page_size);
+    std::memcpy(dirty, watched, bytes / pt_debug_page_size);
 }

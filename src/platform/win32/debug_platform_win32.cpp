@@ -36,24 +36,39 @@ void pt_free(void* block) {
     LocalFree(block);
 }
 
-void pt_debug_written_pages(const void* block, std::size_t bytes, uint8_t* dirty) {
+void pt_debug_written_pages(const void* block, std::size_t bytes, const uint8_t* watched, uint8_t* dirty) {
     const std::size_t pages = bytes / pt_debug_page_size;
     if (block == nullptr || block != watched_block) {
-        std::memset(dirty, 1, pages);
+        std::memcpy(dirty, watched, pages);
         return;
     }
     std::memset(dirty, 0, pages);
+    // Asked without resetting, which costs no change of page protection;
+    // only the written pages asked about are watched afresh.
     void* written[watched_bytes / pt_debug_page_size];
     ULONG_PTR count = pages;
     DWORD granularity = 0;
-    if (GetWriteWatch(WRITE_WATCH_FLAG_RESET, const_cast<void*>(block), bytes, written, &count, &granularity) != 0) {
-        std::memset(dirty, 1, pages);
+    if (GetWriteWatch(0, const_cast<void*>(block), bytes, written, &count, &granularity) != 0) {
+        std::memcpy(dirty, watched, pages);
         return;
     }
     const auto base = reinterpret_cast<uintptr_t>(block);
     for (ULONG_PTR i = 0; i < count; ++i) {
         const std::size_t page = (reinterpret_cast<uintptr_t>(written[i]) - base) / pt_debug_page_size;
-        if (page < pages) dirty[page] = 1;
+        if (page < pages && watched[page]) dirty[page] = 1;
+    }
+    // Reset in runs of neighbouring pages, before the caller compares them:
+    // a write that comes after the comparison is seen next time.
+    for (std::size_t page = 0; page < pages;) {
+        if (!dirty[page]) {
+            ++page;
+            continue;
+        }
+        std::size_t end = page;
+        while (end < pages && dirty[end]) ++end;
+        ResetWriteWatch(static_cast<uint8_t*>(const_cast<void*>(block)) + page * pt_debug_page_size,
+                        (end - page) * pt_debug_page_size);
+        page = end;
     }
 }
 
