@@ -93,6 +93,10 @@ int replay(const char* command, const char* path, const replay_options& options)
     if (!options.picture_dir.empty()) std::printf(", %" PRIu64 " written", s.pictures_written);
     std::printf(" (%s; %.0f frames/s)\n", ending(s).c_str(), seconds > 0 ? s.frames_replayed / seconds : 0.0);
     if (!s.limits.empty()) std::printf("note: %s\n", s.limits.c_str());
+    if (s.pictures_unchecked != 0)
+        std::printf("note: %" PRIu64 " pictures not checked: the host wrote video memory between a frame's lines "
+                    "before the recorder looked at every line\n",
+                    s.pictures_unchecked);
     return 0;
 }
 

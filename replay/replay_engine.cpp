@@ -61,6 +61,8 @@ struct engine {
     bool in_setup = false;      // the replay's own calls: nothing is checked
     bool setup_window = true, setup_irq = true;
     plugin_settings wanted{}, applied{};
+    bool has_unordered = false;   // a frame recorded with the host's writes out of order
+    uint32_t unordered_frame = 0;
     bool settings_pending = true;
     uint16_t picture[240 * 160];
 };
@@ -109,8 +111,19 @@ void apply_memory(engine& g, const tf::record& r) {
 // The memory changes the host made right here, and requests the plug-in
 // made with no interrupt function to deliver them to (the replay, given
 // none either, sees nothing of those).
+void do_call(engine& g, const tf::record& c);
+
+// What the host did inside one of its functions: its writes, and the calls
+// it made into the plug-in from there (a call cannot come before the
+// return of the one it would follow, so one here is nested).
 void apply_following(engine& g) {
-    for (const tf::record* r = peek(g); r != nullptr; r = peek(g)) {
+    for (const tf::record* r = peek(g); r != nullptr && g.status == replay_ok; r = peek(g)) {
+        if (r->kind == tf::record_call) {
+            const tf::record nested = *r;
+            take(g);
+            do_call(g, nested);
+            continue;
+        }
         if (r->kind == tf::record_memory) {
             apply_memory(g, *r);
         } else if (!(r->kind == tf::record_irq && r->value[tf::irq::not_delivered] != 0)) {
@@ -240,13 +253,21 @@ void frame_end(engine& g, const tf::record& r) {
     if (blits >= 0 && (blits > 0) != presented)
         return mismatch(g, 228, presented ? "picture recorded, none presented" : "picture presented, none recorded");
     g.summary->frames_replayed += 1;
+    // A frame recorded with the host's writes out of order has nothing to
+    // hold its picture to.
+    const bool unordered = g.has_unordered && g.unordered_frame == g.frame;
+    if (unordered) g.has_unordered = false;
     if (presented) {
         if (!target_picture(g.applied.output_scale, g.picture)) return mismatch(g, 228, "picture could not be read back");
         const uint64_t hash = picture_hash(g.picture);
         const uint64_t want = r.value[tf::frame_end::hash];
-        if (hash != want)
+        if (unordered) {
+            g.summary->pictures_unchecked += 1;
+        } else if (hash != want) {
             return mismatch(g, 228, format("picture differs (hash %016" PRIx64 ", recorded %016" PRIx64 ")", hash, want));
-        g.summary->pictures_checked += 1;
+        } else {
+            g.summary->pictures_checked += 1;
+        }
         if (!g.options->picture_dir.empty() && g.frame >= g.options->from && g.frame <= g.options->to) {
             const std::string path = g.options->picture_dir + format("/frame-%06u.png", g.frame);
             std::string error;
@@ -296,6 +317,10 @@ void replay_records(engine& g) {
             g.settings_pending = true;
             break;
         case tf::record_finding:
+            break;
+        case tf::record_unordered:
+            g.unordered_frame = static_cast<uint32_t>(r.value[tf::unordered::frame]);
+            g.has_unordered = true;
             break;
         case tf::record_irq:
             if (r.value[tf::irq::not_delivered] != 0) break;

@@ -97,9 +97,14 @@ void PIXTREL_FASTCALL debug_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vecto
         describe_faults(what, sizeof what, "the interrupt function", faults);
         report_finding(finding_irq_abi, here(), what);
     }
-    // An interrupt handler may write anything: a raster effect's registers,
-    // a whole scene in V-blank.
-    watch_sync_all(gpu_memory);
+    // An interrupt handler may write anything: a whole scene in V-blank, a
+    // raster effect's registers in H-blank.  Video RAM written from an
+    // H-blank handler is looked for as a line between two calls is (below).
+    if (bit == irq_vblank || session.every_line) {
+        watch_sync_all(gpu_memory);
+    } else {
+        watch_sync_hot(gpu_memory);
+    }
 }
 
 // ------------------------------------------------------------------- entry
@@ -107,15 +112,30 @@ void PIXTREL_FASTCALL debug_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vecto
 // What of the host's changes a call must see recorded before it: nothing
 // (it reads no memory), the I/O registers (a line that composes nothing), or
 // everything.
-enum class entry_sync { none, registers, all };
+enum class entry_sync { none, registers, hot, all };
+
+// At line 160 of a frame whose lines were composed: video RAM the host
+// changed since the frame's first line was changed between composed lines.
+// The trace says so before the call, outside any call's records.
+void note_visible_part_done(bool cold_written) {
+    session.frame_composed = false;
+    if (!cold_written || session.every_line) return;
+    session.every_line = true;
+    record_unordered_frame();
+}
 
 // What every export does first and last.
 struct export_call {
     trace_export which;
     bool outermost;
+    bool cold_written = false; // the host wrote outside the hot areas since the last look
+    // A gpu_get made from inside a host function changes nothing and is not
+    // recorded: inside host_query it would come before the query's record,
+    // which is written when the host has answered.
+    bool recorded = true;
 
     export_call(trace_export w, bool direction_flag, uintptr_t entry_stack, entry_sync sync, uint64_t a0 = 0,
-                uint64_t a1 = 0, uint64_t a2 = 0)
+                uint64_t a1 = 0, uint64_t a2 = 0, bool visible_part_done = false)
         : which(w) {
         open_session_if_needed();
         session.call += 1;
@@ -141,9 +161,12 @@ struct export_call {
         if (outermost) check_registers_left();
         // The host's changes since the last call come before the call in
         // the trace: a replay writes them first.
-        if (sync == entry_sync::all) watch_sync_all(gpu_memory);
+        if (sync == entry_sync::all) cold_written = watch_sync_all(gpu_memory);
+        if (sync == entry_sync::hot) watch_sync_hot(gpu_memory);
         if (sync == entry_sync::registers) watch_sync_registers(gpu_memory);
-        record_call(w, a0, a1, a2);
+        if (visible_part_done) note_visible_part_done(cold_written);
+        recorded = outermost || w != trace_gpu_get;
+        if (recorded) record_call(w, a0, a1, a2);
     }
     ~export_call() {
         calls_inside.fetch_sub(1);
@@ -199,7 +222,7 @@ extern "C" pixtrel_value PIXTREL_STDCALL gpu_get(int32_t code) {
     export_call call(trace_gpu_get, entered_with_df, entry_stack, entry_sync::none, static_cast<uint32_t>(code));
     pixtrel_value value = plugin_gpu_get(code);
     if (code == 0x600) value = reinterpret_cast<pixtrel_value>(debug_name);
-    record_return(trace_gpu_get, value);
+    if (call.recorded) record_return(trace_gpu_get, value);
     return value;
 }
 
@@ -231,16 +254,31 @@ extern "C" int32_t PIXTREL_STDCALL gpu_config(pixtrel_window parent) {
 
 extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     PIXTREL_ENTRY_FLAGS;
-    // A line that is composed reads video RAM; the others only registers.
-    // When the line's H-blank interrupt goes to the host, what the host
-    // wrote is taken when its handler returns, still before the line is
-    // composed: one look at the written pages a line.
-    const bool composed = io_regs != nullptr && current_line < screen_height &&
-                          skip_counter == gpu_settings.frameskip;
-    const bool interrupt = io_regs != nullptr && current_line < screen_height && real_irq != nullptr &&
+    // A line that is composed reads video RAM, palettes and OAM; the others
+    // only registers.  Looking for the pages the host wrote costs a system
+    // call, so until the host is seen writing video RAM between the lines
+    // of a frame, the recorder looks at the first composed line and again
+    // when the frame's visible lines are done (line 160); writes found
+    // there came between composed lines, out of the order the trace needs:
+    // the frame is marked so, and from then on every composed line is
+    // looked at (after the H-blank handler's return when the host has one).
+    const bool running = io_regs != nullptr;
+    const bool composed = running && current_line < screen_height && skip_counter == gpu_settings.frameskip;
+    const bool interrupt = running && current_line < screen_height && real_irq != nullptr &&
                            (io_regs[reg_dispstat] & dispstat_hblank_irq) && (io_regs[reg_ie] & irq_hblank);
-    export_call call(trace_gpu_hblank, entered_with_df, entry_stack,
-                     composed && !interrupt ? entry_sync::all : entry_sync::registers);
+    const bool visible_part_done = running && current_line == screen_height && session.frame_composed;
+    entry_sync sync = entry_sync::registers;
+    if (composed) {
+        if (session.every_line) {
+            sync = interrupt ? entry_sync::hot : entry_sync::all;
+        } else {
+            sync = current_line == 0 ? entry_sync::all : entry_sync::hot;
+        }
+    } else if (visible_part_done && !session.every_line) {
+        sync = entry_sync::all;
+    }
+    export_call call(trace_gpu_hblank, entered_with_df, entry_stack, sync, 0, 0, 0, visible_part_done);
+    if (composed && current_line == 0) session.frame_composed = true;
     if (check_line_call("gpu_hblank")) {
         check_hblank_order();
         check_interrupt_due(true, real_irq != nullptr);

@@ -45,8 +45,10 @@ static_assert(page_of(palette_area.offset + palette_area.size - 1) == page_of(pa
 // Two differences closer than this are recorded as one run.
 constexpr uint32_t run_gap = 16;
 
-// Records and takes in every difference in [begin, end).
-void record_differences(const uint8_t* block, uint32_t begin, uint32_t end) {
+// Records and takes in every difference in [begin, end); true when there
+// was one.
+bool record_differences(const uint8_t* block, uint32_t begin, uint32_t end) {
+    bool found = false;
     uint32_t at = begin;
     while (at < end) {
         // Whole 64-byte groups that match are passed over a group at a time.
@@ -77,8 +79,10 @@ void record_differences(const uint8_t* block, uint32_t begin, uint32_t end) {
         const uint32_t length = last + 1 - start;
         trace_memory(start, block + start, length);
         std::memcpy(shadow + start, block + start, length);
+        found = true;
         at = last + 1;
     }
+    return found;
 }
 
 void sync_area(const uint8_t* block, const area& a) { record_differences(block, a.offset, a.offset + a.size); }
@@ -107,19 +111,21 @@ void watch_sync_registers(const uint8_t* block) {
     sync_area(block, register_area);
 }
 
-void watch_sync_all(const uint8_t* block) {
-    if (!watching(block)) return;
+bool watch_sync_all(const uint8_t* block) {
+    if (!watching(block)) return false;
     pt_debug_written_pages(block, block_size, cold_pages.page, dirty);
+    bool written = false;
     for (uint32_t page = 0; page < pages; ++page) {
         const uint32_t begin = page * pt_debug_page_size;
         const uint32_t end = begin + pt_debug_page_size;
         if (dirty[page]) {
-            record_differences(block, begin, end);
+            if (record_differences(block, begin, end)) written = true;
         } else if (!cold_pages.page[page]) {
             // The pages of the hot areas are not watched: compared whole.
             record_differences(block, begin, end);
         }
     }
+    return written;
 }
 
 void watch_take_plugin_writes(const uint8_t* block) {

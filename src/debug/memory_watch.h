@@ -2,10 +2,9 @@
 //
 // A shadow copy holds the block as the plug-in last saw it.  The three
 // small areas the plug-in reads on every line (the palettes, the first KiB
-// of I/O registers, OAM) are compared with it at every call; the rest (video
-// RAM above all) only where something reads it (a visible line, a host
-// function's return, the calls other than the line calls) and only in the
-// pages the system reports written.  Each difference found is recorded as a
+// of I/O registers, OAM) are compared with it wherever a call reads them;
+// the rest (video RAM above all) only in the pages the system reports
+// written, and only where the session needs it (exports.cpp says where).  Each difference found is recorded as a
 // run of bytes and copied into the shadow.  The plug-in's own writes (the
 // status bits, VCOUNT, DISPCNT bit 10, the clearing at gpu_reset) are taken
 // into the shadow before control goes back to the host, so that they are
@@ -21,8 +20,9 @@ void watch_adopt(const uint8_t* block);
 void watch_sync_hot(const uint8_t* block);
 // Only the I/O registers (all a line end reads).
 void watch_sync_registers(const uint8_t* block);
-// The host's changes anywhere in the block.
-void watch_sync_all(const uint8_t* block);
+// The host's changes anywhere in the block; true when the host changed
+// something outside the hot areas since the last look.
+bool watch_sync_all(const uint8_t* block);
 // The plug-in wrote its registers (DISPCNT, DISPSTAT, VCOUNT): the shadow
 // takes them as they are.
 void watch_take_plugin_writes(const uint8_t* block);

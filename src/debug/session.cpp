@@ -88,6 +88,8 @@ void open_session_if_needed() {
     session.open = true;
     session.frame = 0;
     session.call = 0;
+    session.every_line = false;
+    session.frame_composed = false;
     session.facts = {};
     // Asked once: CPUID is slow where a hypervisor answers it.
     session.has_sse = (pt_cpuid_features() & cpuid_sse_bit) != 0;
@@ -290,4 +292,8 @@ void record_query(int32_t kind, int32_t code, uint64_t value, uint64_t answer) {
 
 void record_irq(uint8_t bit, uint8_t ie_low) {
     if (trace_is_open()) trace_irq(bit, ie_low, 0);
+}
+
+void record_unordered_frame() {
+    if (trace_is_open()) trace_unordered_frame(session.frame);
 }

@@ -29,6 +29,11 @@ struct debug_session {
     uint8_t left_status;
     entry_facts facts;
     bool has_sse; // the processor has MXCSR
+    // The recorder's watch of video RAM (exports.cpp): every composed line
+    // once the host has been seen writing between them, else the frame's
+    // first composed line and line 160.
+    bool every_line;
+    bool frame_composed; // this frame's line 0 was composed
 };
 
 extern debug_session session;
@@ -61,3 +66,4 @@ void record_call(trace_export which, uint64_t a0, uint64_t a1, uint64_t a2);
 void record_return(trace_export which, uint64_t result);
 void record_query(int32_t kind, int32_t code, uint64_t value, uint64_t answer);
 void record_irq(uint8_t bit, uint8_t ie_low);
+void record_unordered_frame();

@@ -19,6 +19,7 @@ static_assert(records[record_memory].field_count == memory::count_);
 static_assert(records[record_settings].field_count == settings::count_);
 static_assert(records[record_finding].field_count == finding::count_);
 static_assert(records[record_frame_end].field_count == frame_end::count_);
+static_assert(records[record_unordered].field_count == unordered::count_);
 
 uint32_t crc(const uint8_t* bytes, size_t length, uint32_t running) {
     return static_cast<uint32_t>(crc32(running, bytes, static_cast<uInt>(length)));

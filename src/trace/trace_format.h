@@ -88,6 +88,7 @@ enum record_kind : uint8_t {
     record_settings,
     record_finding,
     record_frame_end,
+    record_unordered,
     record_kinds
 };
 
@@ -129,6 +130,14 @@ enum { id, count_ };
 namespace frame_end {
 enum { frame, presented, hash, client_width, client_height, count_ };
 }
+// The host wrote video memory between this frame's composed lines while the
+// recorder still looked for such writes only at the frame's start and end:
+// they are recorded where they were found, after the lines that saw them,
+// so the frame's picture is not checked.  From then on every line is
+// looked at.
+namespace unordered {
+enum { frame, count_ };
+}
 
 // clang-format off
 constexpr record_desc records[record_kinds] = {
@@ -163,6 +172,7 @@ constexpr record_desc records[record_kinds] = {
     {"frame_end", frame_end::count_, {
         {"frame", field_unsigned, 0xFFFFFFFF}, {"presented", field_unsigned, 1}, {"hash", field_hash, any},
         {"client_width", field_signed, i32}, {"client_height", field_signed, i32}}},
+    {"unordered", unordered::count_, {{"frame", field_unsigned, 0xFFFFFFFF}}},
 };
 // clang-format on
 

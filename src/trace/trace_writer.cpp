@@ -416,6 +416,13 @@ void trace_finding(uint16_t id) {
     append_small(r);
 }
 
+void trace_unordered_frame(uint32_t frame) {
+    if (!w.open) return;
+    tf::record r = make(tf::record_unordered);
+    r.value[tf::unordered::frame] = frame;
+    append_small(r);
+}
+
 void trace_frame_end(uint32_t frame, uint8_t presented, const uint16_t* picture, int32_t client_width,
                      int32_t client_height) {
     if (!w.open) return;

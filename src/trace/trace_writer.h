@@ -83,6 +83,10 @@ void trace_memory(uint32_t offset, const uint8_t* bytes, uint32_t length);
 void trace_settings(const plugin_settings& settings);
 // A finding of the host checks (its ID's number in the findings table).
 void trace_finding(uint16_t id);
+// The host wrote video memory between the composed lines of frame `frame`
+// (the one being drawn) where the recorder did not look: its picture cannot
+// be checked in a replay.
+void trace_unordered_frame(uint32_t frame);
 // A frame ended (the gpu_advance_line that reached line 228 returned).
 // When presented, picture is the 240 × 160 picture as blitted (RGB555) and
 // client_* the client area it went into.  Writes the frame's records out.
