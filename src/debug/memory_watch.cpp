@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "debug/compare.h"
 #include "platform/debug_platform.h"
 #include "plugin/memory_map.h"
+#include "plugin/state.h"
 #include "trace/trace_writer.h"
 
 namespace {
@@ -20,6 +22,10 @@ constexpr area palette_area = {0x1C000, 0x400};
 constexpr area register_area = {0x1D000, 0x400};
 constexpr area oam_area = {0x20000, 0x400};
 constexpr area hot_areas[] = {palette_area, register_area, oam_area};
+// Of the registers, those the plug-in reads (DISPCNT to BLDY, and IE): the
+// others are taken whenever the whole block is looked at, which is soon
+// enough for what nothing reads.
+constexpr area line_registers[] = {{0x1D000, 0x60}, {0x1D200, 2}};
 
 alignas(64) uint8_t shadow[block_size];
 uint8_t dirty[pages];
@@ -53,14 +59,9 @@ bool record_differences(const uint8_t* block, uint32_t begin, uint32_t end) {
     while (at < end) {
         // Whole 64-byte groups that match are passed over a group at a time.
         if ((at & 63) == 0 && at + 64 <= end) {
-            uint64_t diff = 0;
-            for (uint32_t k = 0; k < 64; k += 8) {
-                uint64_t a, b;
-                std::memcpy(&a, block + at + k, 8);
-                std::memcpy(&b, shadow + at + k, 8);
-                diff |= a ^ b;
-            }
-            if (diff == 0) {
+            const bool same = cpu_features.sse2 ? equal_64_sse2(block + at, shadow + at)
+                                                : equal_64_plain(block + at, shadow + at);
+            if (same) {
                 at += 64;
                 continue;
             }
@@ -69,9 +70,29 @@ bool record_differences(const uint8_t* block, uint32_t begin, uint32_t end) {
             ++at;
             continue;
         }
-        // A run: up to the first stretch of run_gap equal bytes.
+        // A run: up to the first stretch of run_gap equal bytes, found a
+        // byte at a time up to a 16-byte boundary and then 16 bytes at a
+        // time (an equal 16 bytes ends it; a bitmap rewritten whole is
+        // one run a page).
         const uint32_t start = at;
         uint32_t last = at;
+        while (at < end && (at & 15) != 0 && at - last <= run_gap) {
+            if (block[at] != shadow[at]) last = at;
+            ++at;
+        }
+        while (at + 16 <= end && at - last <= run_gap) {
+            uint64_t a0, a1, b0, b1;
+            std::memcpy(&a0, block + at, 8);
+            std::memcpy(&a1, block + at + 8, 8);
+            std::memcpy(&b0, shadow + at, 8);
+            std::memcpy(&b1, shadow + at + 8, 8);
+            const uint64_t low = a0 ^ b0, high = a1 ^ b1;
+            if ((low | high) == 0) break;
+            // The last differing byte of the 16 (little-endian: the highest
+            // nonzero byte of the difference).
+            last = high != 0 ? at + 8 + (63 - __builtin_clzll(high)) / 8 : at + (63 - __builtin_clzll(low)) / 8;
+            at += 16;
+        }
         while (at < end && at - last <= run_gap) {
             if (block[at] != shadow[at]) last = at;
             ++at;
@@ -101,14 +122,16 @@ void watch_adopt(const uint8_t* block) {
     pt_debug_written_pages(block, block_size, cold_pages.page, dirty);
 }
 
-void watch_sync_hot(const uint8_t* block) {
-    if (!watching(block)) return;
-    for (const area& a : hot_areas) sync_area(block, a);
-}
-
 void watch_sync_registers(const uint8_t* block) {
     if (!watching(block)) return;
-    sync_area(block, register_area);
+    for (const area& a : line_registers) sync_area(block, a);
+}
+
+void watch_sync_hot(const uint8_t* block) {
+    if (!watching(block)) return;
+    sync_area(block, palette_area);
+    sync_area(block, oam_area);
+    watch_sync_registers(block);
 }
 
 bool watch_sync_all(const uint8_t* block) {

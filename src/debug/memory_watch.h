@@ -16,9 +16,10 @@
 // The block was just allocated or cleared by the plug-in: the shadow takes
 // it whole.  Null when the plug-in holds none.
 void watch_adopt(const uint8_t* block);
-// The host's changes to the areas read on every line.
+// The host's changes to what a composed line reads besides video RAM: the
+// palettes, OAM and the registers the plug-in reads.
 void watch_sync_hot(const uint8_t* block);
-// Only the I/O registers (all a line end reads).
+// Only those registers (all a line end reads).
 void watch_sync_registers(const uint8_t* block);
 // The host's changes anywhere in the block; true when the host changed
 // something outside the hot areas since the last look.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 constexpr int32_t picture_width = 240;
 constexpr int32_t picture_height = 160;
@@ -18,10 +19,10 @@ inline uint64_t picture_hash(const uint16_t* pixels) {
     constexpr int32_t words = picture_width * picture_height / 4;
     for (int32_t i = 0; i < words; i += 4) {
         for (int32_t k = 0; k < 4; ++k) {
-            const uint16_t* p = pixels + 4 * (i + k);
-            const uint64_t w = static_cast<uint64_t>(p[0] & 0x7FFF) | static_cast<uint64_t>(p[1] & 0x7FFF) << 16 |
-                               static_cast<uint64_t>(p[2] & 0x7FFF) << 32 | static_cast<uint64_t>(p[3] & 0x7FFF) << 48;
-            lane[k] = (lane[k] ^ w) * prime;
+            // Four pixels, the first in the low bits; bit 15 of each cleared.
+            uint64_t w;
+            std::memcpy(&w, pixels + 4 * (i + k), 8);
+            lane[k] = (lane[k] ^ (w & 0x7FFF7FFF7FFF7FFFull)) * prime;
         }
     }
     uint64_t h = lane[0];
