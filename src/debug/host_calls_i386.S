@@ -14,20 +14,26 @@ saved_esp:
 
     .text
 
-# pixtrel_value call_host_query(fn, kind, code, value, zero, faults)
-    .globl _call_host_query_checked
-_call_host_query_checked:
+# Saves the caller's registers and saved_esp, keeps the stack pointer in
+# saved_esp and EBP, and loads the sentinels.
+.macro enter_checked
     pushl %ebp
     pushl %ebx
     pushl %esi
     pushl %edi
     pushl saved_esp
-    # 24(%esp) fn, 28 kind, 32 code, 36 value, 40 zero, 44 faults
     movl %esp, saved_esp
     movl %esp, %ebp
     movl $0x5EB05EB0, %ebx
     movl $0x51515151, %esi
     movl $0xD1D1D1D1, %edi
+.endm
+
+# pixtrel_value call_host_query(fn, kind, code, value, zero, faults)
+    .globl _call_host_query_checked
+_call_host_query_checked:
+    enter_checked
+    # 24(%esp) fn, 28 kind, 32 code, 36 value, 40 zero, 44 faults
     pushl 40(%ebp)
     pushl 36(%ebp)
     pushl 32(%ebp)
@@ -38,17 +44,8 @@ _call_host_query_checked:
 # void call_host_irq(fn, bit, ie_low, vector, faults)
     .globl _call_host_irq_checked
 _call_host_irq_checked:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    pushl saved_esp
+    enter_checked
     # 24(%esp) fn, 28 bit, 32 ie_low, 36 vector, 40 faults
-    movl %esp, saved_esp
-    movl %esp, %ebp
-    movl $0x5EB05EB0, %ebx
-    movl $0x51515151, %esi
-    movl $0xD1D1D1D1, %edi
     movzbl 28(%ebp), %ecx
     movzbl 32(%ebp), %edx
     pushl 36(%ebp)

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "debug_folder.h"
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "support/fixture.h"
@@ -25,10 +27,8 @@ namespace {
 class debug_log_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pixtrel-debug-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("PIXTREL_DEBUG_DIR", folder.c_str(), 1);
+        folder = std::make_unique<debug_test_folder>();
+        ASSERT_FALSE(folder->path.empty());
         setenv("PIXTREL_TRACE", "0", 1);
         gpu_settings = settings_start_values;
         make_surface(host.surface, host.surface_pixels, 240, 160);
@@ -40,10 +40,10 @@ protected:
         gpu_close(); // ends whatever session is open (and may itself be a finding)
         current_host = nullptr;
         gpu_settings = settings_start_values;
-        std::system(("rm -rf " + folder).c_str());
+        folder.reset();
     }
     std::string log() const {
-        std::ifstream in(folder + "/pixtrel-debug.log");
+        std::ifstream in(folder->path + "/pixtrel-debug.log");
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -69,7 +69,7 @@ protected:
             gpu_advance_line();
         }
     }
-    std::string folder;
+    std::unique_ptr<debug_test_folder> folder;
     test_host host;
 };
 

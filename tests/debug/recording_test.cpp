@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "../scenes/scene_kit.h"
+#include "debug_folder.h"
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "support/fixture.h"
@@ -36,10 +37,7 @@ std::string run(const std::string& command, int& status) {
 class recording_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pixtrel-recording-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("PIXTREL_DEBUG_DIR", folder.c_str(), 1);
+        ASSERT_FALSE(folder.path.empty());
         unsetenv("PIXTREL_TRACE");
         gpu_settings = settings_start_values;
         make_surface(host.surface, host.surface_pixels, 240, 160);
@@ -57,16 +55,15 @@ protected:
     void TearDown() override {
         current_host = nullptr;
         gpu_settings = settings_start_values;
-        std::system(("rm -rf " + folder).c_str());
     }
     // The one piece the session left.
     std::string piece() const {
         std::string found;
-        DIR* d = opendir(folder.c_str());
+        DIR* d = opendir(folder.path.c_str());
         if (d == nullptr) return found;
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;
-            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pxtrace") == 0) found = folder + "/" + name;
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pxtrace") == 0) found = folder.path + "/" + name;
         }
         closedir(d);
         return found;
@@ -76,7 +73,7 @@ protected:
         gpu_hblank();
         gpu_advance_line();
     }
-    std::string folder;
+    debug_test_folder folder;
     test_host host;
     uint8_t* memory = nullptr;
 };

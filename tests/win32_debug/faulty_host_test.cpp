@@ -22,8 +22,6 @@ namespace {
 
 namespace kit = scene_kit;
 
-constexpr int id_scale_1x = 1009;
-constexpr int id_scale_2x = 1010;
 
 host_script* current_run = nullptr;
 
@@ -238,23 +236,7 @@ void no_irq_function_by_set(host_script& r) {
     r.host.close();
 }
 
-void small_window_at_2x(host_script& r) {
-    HWND small = side_window(480, 20);
-    RECT client;
-    GetClientRect(small, &client);
-    EXPECT_EQ(client.bottom - client.top, 20) << "the system made the client area another height";
-    EXPECT_TRUE(r.host.start());
-    r.host.set(0x500, as_value(small));
-    EXPECT_EQ(r.host.configure(small, {id_scale_2x}), 0);
-    r.host.frame();
-    r.host.frame();
-    EXPECT_EQ(r.host.configure(main_window, {id_scale_1x}), 0);
-    r.host.set(0x500, as_value(main_window));
-    r.draw(1);
-    r.host.close();
-    DestroyWindow(small);
-    pump();
-}
+void small_window_at_2x(host_script& r) { r.frames_at_scale_2(20); }
 
 // The host's H-blank handler lets a second thread ask for the line while the
 // plug-in's gpu_hblank is still running on the first, twice.

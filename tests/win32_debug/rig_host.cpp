@@ -156,6 +156,26 @@ void host_script::finish(int scene) {
     host.close();
 }
 
+void host_script::frames_at_scale_2(int rows) {
+    constexpr int id_scale_1x = 1009;
+    constexpr int id_scale_2x = 1010;
+    HWND side = side_window(480, rows);
+    RECT client;
+    GetClientRect(side, &client);
+    EXPECT_EQ(client.bottom - client.top, rows) << "the system made the client area another height";
+    EXPECT_TRUE(host.start());
+    host.set(0x500, as_value(side));
+    EXPECT_EQ(host.configure(side, {id_scale_2x}), 0);
+    host.frame();
+    host.frame();
+    EXPECT_EQ(host.configure(main_window, {id_scale_1x}), 0);
+    host.set(0x500, as_value(main_window));
+    draw(1);
+    host.close();
+    DestroyWindow(side);
+    pump();
+}
+
 void expect_reference_pictures(const host_script& run) {
     ASSERT_EQ(reference.size(), scene_kit::scene_count);
     ASSERT_FALSE(run.pictures.empty()) << "the host drew nothing";

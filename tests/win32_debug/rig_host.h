@@ -102,6 +102,9 @@ struct host_script {
     }
     // A well-behaved rest of the session: started, a scene drawn, closed.
     void finish(int scene);
+    // Started; two frames at output scale 2 into a side window whose client
+    // area is `rows` high; then scale 1, the main window, a scene, closed.
+    void frames_at_scale_2(int rows);
 };
 
 // Every picture `run` drew is pixtrel.dll's picture of its scene, and it drew

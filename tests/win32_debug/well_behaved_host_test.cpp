@@ -15,27 +15,9 @@ namespace {
 
 namespace kit = scene_kit;
 
-constexpr int id_scale_1x = 1009;
-constexpr int id_scale_2x = 1010;
 
 // Output scale 2 on a client area of 21 rows: one row of picture.
-void scale_2_on_21_rows(host_script& r) {
-    HWND small = side_window(480, 21);
-    RECT client;
-    GetClientRect(small, &client);
-    EXPECT_EQ(client.bottom - client.top, 21) << "the system made the client area another height";
-    EXPECT_TRUE(r.host.start());
-    r.host.set(0x500, as_value(small));
-    EXPECT_EQ(r.host.configure(small, {id_scale_2x}), 0);
-    r.host.frame();
-    r.host.frame();
-    EXPECT_EQ(r.host.configure(main_window, {id_scale_1x}), 0);
-    r.host.set(0x500, as_value(main_window));
-    r.draw(1);
-    r.host.close();
-    DestroyWindow(small);
-    pump();
-}
+void scale_2_on_21_rows(host_script& r) { r.frames_at_scale_2(21); }
 
 // Three sessions in one load, each closed.
 void started_again_after_close(host_script& r) {
