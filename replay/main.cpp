@@ -93,6 +93,9 @@ int replay(const char* command, const char* path, const replay_options& options)
     if (!options.picture_dir.empty()) std::printf(", %" PRIu64 " written", s.pictures_written);
     std::printf(" (%s; %.0f frames/s)\n", ending(s).c_str(), seconds > 0 ? s.frames_replayed / seconds : 0.0);
     if (!s.limits.empty()) std::printf("note: %s\n", s.limits.c_str());
+    if (s.pictures_uncertain != 0)
+        std::printf("note: %" PRIu64 " pictures differ from the recording while the restore was inexact\n",
+                    s.pictures_uncertain);
     return 0;
 }
 
