@@ -28,7 +28,11 @@ int usage() {
 #ifndef _WIN32
                  "       pixtrel-replay compare TRACE\n"
 #endif
-                 "       pixtrel-replay dump TRACE\n");
+                 "       pixtrel-replay dump TRACE\n"
+#ifdef _WIN32
+                 "(compare, the compositor against the reference renderer, is in the native tool only)\n"
+#endif
+                 );
     return 2;
 }
 
