@@ -31,6 +31,7 @@ mode4 --frames 60 --scene 7
 mode5 --frames 16 --scene 8
 frameskip --frames 60 --scene 3 --scene-frames 20 --frameskip 2
 scale2 --frames 40 --scene 1 --scene-frames 10 --scale 2
+midsession --frames 120 --scene-frames 15 --frameskip 2
 EOF
 }
 
@@ -44,8 +45,13 @@ if [ "$1" = "--record-into" ]; then
     windows_dir="Z:$(printf '%s' "$dir" | tr / '\\')"
     # A session of one scene lasts the whole run.
     case "$options" in *--scene-frames*) ;; *) options="$options --scene-frames 100000" ;; esac
+    # The mid-session piece: a session in pieces of 256 KiB (a quarter of a
+    # 1 MB cap), of which the last is kept; it begins with a keyframe of a
+    # started plug-in.
+    cap=
+    [ "$name" = midsession ] && cap=1
     # shellcheck disable=SC2086
-    PIXTREL_DEBUG_DIR="$windows_dir" wine "$build/pixtrel-demo.exe" --dll pixtrel-debug.dll $options \
+    env ${cap:+PIXTREL_TRACE_MAX_MB=$cap} PIXTREL_DEBUG_DIR="$windows_dir" wine "$build/pixtrel-demo.exe" --dll pixtrel-debug.dll $options \
       >"$dir/demo.out" 2>&1 || { echo "record-golden: $name: the demo failed:" >&2; cat "$dir/demo.out" >&2; exit 1; }
   done
   wineserver -w
@@ -61,6 +67,11 @@ total=0
 for dir in "$work"/*/; do
   name=$(basename "$dir")
   set -- "$dir"*.pxtrace
+  if [ "$name" = midsession ]; then
+    [ $# -ge 2 ] || { echo "record-golden: $name: expected pieces, found $#" >&2; exit 1; }
+    eval "last=\${$#}"
+    set -- "$last"
+  fi
   [ $# -eq 1 ] && [ -f "$1" ] || { echo "record-golden: $name: expected one piece, found $#" >&2; exit 1; }
   grep -q '^summary: no findings' "$dir/pixtrel-debug.log" || {
     echo "record-golden: $name: the debug DLL reported findings:" >&2
