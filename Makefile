@@ -94,8 +94,8 @@ check-dist:
 	@python3 tools/check-dist.py
 
 # The golden traces (tests/golden): recorded again when a picture changes on
-# purpose (tools/record-golden.sh; GOLDEN_RECORDER names another recorder).
+# purpose, by the debug DLL under Wine driven by the demo (tools/record-golden.sh).
 .PHONY: golden
-golden: native
+golden: win32
 	@echo "== golden traces (tests/golden)"
 	@sh tools/record-golden.sh

@@ -3,7 +3,10 @@
 // presented picture), in replayed frames per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "benchmarks.h"
 #include "replay.h"
@@ -11,13 +14,13 @@
 namespace pixtrel_bench {
 namespace {
 
-void replay_piece(benchmark::State& state, const char* path) {
+void replay_piece(benchmark::State& state, const std::string& path) {
     replay_options options;
     uint64_t frames = 0;
     for (auto _ : state) {
         replay_summary summary;
         std::string message;
-        if (replay_trace(path, options, summary, message) != replay_ok) {
+        if (replay_trace(path.c_str(), options, summary, message) != replay_ok) {
             state.SkipWithError(("replay failed: " + message).c_str());
             return;
         }
@@ -29,10 +32,18 @@ void replay_piece(benchmark::State& state, const char* path) {
 } // namespace
 
 void register_replay_benchmarks() {
-    benchmark::RegisterBenchmark("replay/golden_scenes", replay_piece, PIXTREL_GOLDEN_DIR "/scenes.pxtrace")
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("replay/golden_fade", replay_piece, PIXTREL_GOLDEN_DIR "/fade.pxtrace")
-        ->Unit(benchmark::kMillisecond);
+    // Every golden trace, by its name, in name order.
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(PIXTREL_GOLDEN_DIR, error)) {
+        if (entry.path().extension() == ".pxtrace") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        benchmark::RegisterBenchmark(("replay/golden_" + name).c_str(), replay_piece,
+                                     std::string(PIXTREL_GOLDEN_DIR "/") + name + ".pxtrace")
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 } // namespace pixtrel_bench

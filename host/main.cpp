@@ -238,7 +238,7 @@ int run_headless(const options& opt) {
         request.output_scale = opt.scale;
         if (!dir.empty()) request.capture_path = dir + "settings-dialog.png";
         std::string error, capture_error;
-        if (apply_settings(host.window, request, error, capture_error)) {
+        if (apply_settings(host.lib, host.window, request, &host.settings_confirmed, error, capture_error)) {
             limit_on = opt.keep_limit;
             frameskip = opt.frameskip;
         } else {

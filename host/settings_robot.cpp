@@ -1,7 +1,6 @@
 // Operating the settings dialog from a timer that fires inside its modal loop.
 #include "settings_robot.h"
 
-#include "demo_host.h"
 #include "screenshot.h"
 
 namespace demo {
@@ -11,6 +10,9 @@ namespace {
 // Control ids of the dialog.
 constexpr int id_frameskip = 1000;
 constexpr int id_limit_fps = 1001;
+constexpr int id_obj = 1002;
+constexpr int id_colour_full = 1007;
+constexpr int id_colour_truncated = 1008;
 constexpr int id_scale_1x = 1009;
 constexpr int id_scale_2x = 1010;
 
@@ -67,27 +69,33 @@ void CALLBACK on_tick(HWND owner, UINT, UINT_PTR, DWORD) {
     SendDlgItemMessageA(dialog, id_frameskip, CB_SETCURSEL, static_cast<WPARAM>(pending.frameskip), 0);
     CheckDlgButton(dialog, id_limit_fps, pending.limit_fps ? BST_CHECKED : BST_UNCHECKED);
     CheckRadioButton(dialog, id_scale_1x, id_scale_2x, pending.output_scale == 2 ? id_scale_2x : id_scale_1x);
+    if (pending.obj_enabled >= 0) CheckDlgButton(dialog, id_obj, pending.obj_enabled != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (pending.truncate_colors >= 0) {
+        CheckRadioButton(dialog, id_colour_full, id_colour_truncated,
+                         pending.truncate_colors != 0 ? id_colour_truncated : id_colour_full);
+    }
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
 } // namespace
 
-bool apply_settings(HWND owner, const robot_request& request, std::string& error, std::string& capture_error) {
+bool apply_settings(const plugin_library& lib, HWND owner, const robot_request& request, bool* confirmed,
+                    std::string& error, std::string& capture_error) {
     pending = request;
     ticks = 0;
     dialog = nullptr;
     robot_error.clear();
     capture_problem.clear();
-    host.settings_confirmed = false;
+    *confirmed = false;
     SetTimer(owner, timer_id, 50, on_tick);
-    const int32_t result = host.lib.config(owner);
+    const int32_t result = lib.config(owner);
     KillTimer(owner, timer_id);
     capture_error = capture_problem;
     if (!robot_error.empty()) {
         error = robot_error;
         return false;
     }
-    if (result != 0 || !host.settings_confirmed) {
+    if (result != 0 || !*confirmed) {
         error = "the settings dialog did not confirm (gpu_config returned " + std::to_string(result) + ")";
         return false;
     }

@@ -28,7 +28,11 @@ int usage() {
 #ifndef _WIN32
                  "       pixtrel-replay compare TRACE\n"
 #endif
-                 "       pixtrel-replay dump TRACE\n");
+                 "       pixtrel-replay dump TRACE\n"
+#ifdef _WIN32
+                 "(compare, the compositor against the reference renderer, is in the native tool only)\n"
+#endif
+                 );
     return 2;
 }
 
@@ -97,6 +101,9 @@ int replay(const char* command, const char* path, const replay_options& options)
         std::printf("note: %" PRIu64 " pictures not checked: the host wrote video memory between a frame's lines "
                     "before the recorder looked at every line\n",
                     s.pictures_unchecked);
+    if (s.pictures_uncertain != 0)
+        std::printf("note: %" PRIu64 " pictures differ from the recording while the restore was inexact\n",
+                    s.pictures_uncertain);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include <png.h>
 
 bool write_png(const std::string& path, const uint16_t* picture, std::string& error) {
@@ -39,4 +41,12 @@ bool write_png(const std::string& path, const uint16_t* picture, std::string& er
     const bool closed = std::fclose(file) == 0;
     if (!closed) error = "could not be written";
     return closed;
+}
+
+bool make_picture_folder(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0777);
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

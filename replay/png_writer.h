@@ -7,3 +7,6 @@
 #include <string>
 
 bool write_png(const std::string& path, const uint16_t* picture, std::string& error);
+// The folder the pictures go into, made with its parents when missing;
+// false when it is not a folder afterwards.
+bool make_picture_folder(const std::string& path);

@@ -23,6 +23,7 @@ struct replay_summary {
     uint64_t frames_replayed = 0;
     uint64_t pictures_checked = 0;
     uint64_t pictures_unchecked = 0; // frames recorded with the host's writes out of order
+    uint64_t pictures_uncertain = 0; // differed while the keyframe's restore was inexact
     uint64_t pictures_written = 0;
     bool done = false;             // the piece was closed
     bool cut = false;

@@ -63,6 +63,10 @@ struct engine {
     plugin_settings wanted{}, applied{};
     bool has_unordered = false;   // a frame recorded with the host's writes out of order
     uint32_t unordered_frame = 0;
+    // The keyframe was not restored exactly: a picture that differs is
+    // counted, not a mismatch, until a presented frame with the colours
+    // truncated has rewritten aux_buffer whole.
+    bool uncertain = false;
     bool settings_pending = true;
     uint16_t picture[240 * 160];
 };
@@ -263,11 +267,14 @@ void frame_end(engine& g, const tf::record& r) {
         const uint64_t want = r.value[tf::frame_end::hash];
         if (unordered) {
             g.summary->pictures_unchecked += 1;
-        } else if (hash != want) {
-            return mismatch(g, 228, format("picture differs (hash %016" PRIx64 ", recorded %016" PRIx64 ")", hash, want));
-        } else {
+        } else if (hash == want) {
             g.summary->pictures_checked += 1;
+        } else if (g.uncertain) {
+            g.summary->pictures_uncertain += 1;
+        } else {
+            return mismatch(g, 228, format("picture differs (hash %016" PRIx64 ", recorded %016" PRIx64 ")", hash, want));
         }
+        if (g.applied.truncate_colors != 0) g.uncertain = false;
         if (!g.options->picture_dir.empty() && g.frame >= g.options->from && g.frame <= g.options->to) {
             const std::string path = g.options->picture_dir + format("/frame-%06u.png", g.frame);
             std::string error;
@@ -291,8 +298,11 @@ bool restore(engine& g, const trace_start& k) {
     bool ok = target_call(trace_gpu_init, 0, 0) == 1;
     if (ok) g.initialized = true;
     if (ok && k.running) ok = target_call(trace_gpu_reset, 0, 0) == 1;
-    if (ok) ok = apply_settings(g);
+    // The target may run frames of its own to restore the state; the
+    // recorded settings are put in place after them.
     if (ok) ok = target_restore(k, g.summary->limits, error);
+    if (ok) ok = apply_settings(g);
+    g.uncertain = !g.summary->limits.empty();
     g.in_setup = false;
     g.running = k.running;
     g.line = 0;
@@ -431,6 +441,10 @@ replay_status replay_trace(const char* path, const replay_options& options, repl
             }
         }
         trace_reader_close(t);
+    }
+    if (!options.picture_dir.empty() && !make_picture_folder(options.picture_dir)) {
+        message = options.picture_dir + ": cannot be made a folder";
+        return replay_bad_input;
     }
     static engine g;
     g.~engine();

@@ -1,30 +1,86 @@
 #!/bin/sh
 # Records the golden traces (tests/golden/*.pxtrace) again, after a picture
-# changed on purpose.  `make golden` runs it.
+# changed on purpose.  `make golden` runs it, after building build/win32.
 #
-# Each golden trace is one session of the scene kit's scenes.  The recorder
-# is a command that records the session into the directory it is given as
-# its last argument... by default the native recording host
-# (build/native/pixtrel-record-scenes); GOLDEN_RECORDER puts another in its
-# place, e.g. the demo driving the debug DLL:
-#   GOLDEN_RECORDER='sh tools/record-with-debug-dll.sh' make golden
-# It is called as: $GOLDEN_RECORDER DIR FIRST COUNT FRAMES
-# and must leave exactly one .pxtrace piece in DIR.
+# Each golden trace is one session of the demo's scenes recorded by the real
+# debug DLL: pixtrel-demo.exe drives build/win32/pixtrel-debug.dll headless
+# under Wine on a virtual X display, with PIXTREL_DEBUG_DIR naming a fresh
+# temporary folder, which must then hold exactly one piece and a log without
+# findings.  The bitmap scenes (mode 3, mode 5) write whole bitmaps every
+# frame, about 20 and 9 KB a frame compressed, and are kept short.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-recorder="${GOLDEN_RECORDER:-$root/build/native/pixtrel-record-scenes}"
+build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
 out="$root/tests/golden"
-mkdir -p "$out"
-record() { # name first count frames
-  tmp=$(mktemp -d)
-  $recorder "$tmp" "$2" "$3" "$4" >/dev/null
-  set -- "$1" "$tmp"/*.pxtrace
-  [ $# -eq 2 ] && [ -f "$2" ] || { echo "record-golden: expected one piece from the recorder" >&2; exit 1; }
-  mv "$2" "$out/$1.pxtrace"
-  rm -rf "$tmp"
-  echo "record-golden: $out/$1.pxtrace ($(wc -c <"$out/$1.pxtrace") bytes)"
+for f in pixtrel-demo.exe pixtrel-debug.dll; do
+  [ -f "$build/$f" ] || { echo "record-golden: $build/$f is missing; run 'make win32'." >&2; exit 1; }
+done
+export WINEPREFIX="${PIXTREL_WINEPREFIX:-$root/build/wineprefix}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win32
+# name, then the demo's options.
+sessions() {
+  cat <<'EOF'
+tour --frames 24 --scene-frames 3
+parallax --frames 120 --scene 1
+sprites --frames 60 --scene 2
+blend --frames 90 --scene 3
+fade --frames 120 --scene 4
+raster --frames 60 --scene 5
+mode3 --frames 10 --scene 6
+mode4 --frames 60 --scene 7
+mode5 --frames 16 --scene 8
+frameskip --frames 60 --scene 3 --scene-frames 20 --frameskip 2
+scale2 --frames 40 --scene 1 --scene-frames 10 --scale 2
+midsession --frames 120 --scene-frames 15 --frameskip 2
+EOF
 }
-# Every scene, two frames each, with a settings change halfway.
-record scenes 0 12 2
-# The brightness fade with its H-blank raster effect, one second.
-record fade 1 1 60
+
+# Every session in one Wine server on one virtual display: the script runs
+# itself once more under xvfb-run for the recording.
+if [ "$1" = "--record-into" ]; then
+  work="$2"
+  sessions | while read -r name options; do
+    dir="$work/$name"
+    mkdir -p "$dir"
+    windows_dir="Z:$(printf '%s' "$dir" | tr / '\\')"
+    # A session of one scene lasts the whole run.
+    case "$options" in *--scene-frames*) ;; *) options="$options --scene-frames 100000" ;; esac
+    # The mid-session piece: a session in pieces of 256 KiB (a quarter of a
+    # 1 MB cap), of which the last is kept; it begins with a keyframe of a
+    # started plug-in.
+    cap=
+    [ "$name" = midsession ] && cap=1
+    # shellcheck disable=SC2086
+    env ${cap:+PIXTREL_TRACE_MAX_MB=$cap} PIXTREL_DEBUG_DIR="$windows_dir" wine "$build/pixtrel-demo.exe" --dll pixtrel-debug.dll $options \
+      >"$dir/demo.out" 2>&1 || { echo "record-golden: $name: the demo failed:" >&2; cat "$dir/demo.out" >&2; exit 1; }
+  done
+  wineserver -w
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --record-into "$work"
+
+mkdir -p "$out"
+rm -f "$out"/*.pxtrace
+total=0
+for dir in "$work"/*/; do
+  name=$(basename "$dir")
+  set -- "$dir"*.pxtrace
+  if [ "$name" = midsession ]; then
+    [ $# -ge 2 ] || { echo "record-golden: $name: expected pieces, found $#" >&2; exit 1; }
+    eval "last=\${$#}"
+    set -- "$last"
+  fi
+  [ $# -eq 1 ] && [ -f "$1" ] || { echo "record-golden: $name: expected one piece, found $#" >&2; exit 1; }
+  grep -q '^summary: no findings' "$dir/pixtrel-debug.log" || {
+    echo "record-golden: $name: the debug DLL reported findings:" >&2
+    cat "$dir/pixtrel-debug.log" >&2
+    exit 1
+  }
+  mv "$1" "$out/$name.pxtrace"
+  size=$(wc -c <"$out/$name.pxtrace")
+  total=$((total + size))
+  echo "record-golden: $out/$name.pxtrace ($size bytes; $(cat "$dir/demo.out"))"
+done
+echo "record-golden: $total bytes in all"
