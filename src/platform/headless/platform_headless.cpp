@@ -44,20 +44,34 @@ uint32_t expand_channel(uint32_t pixel, uint32_t mask) {
     return out & 0xFF;
 }
 
-uint32_t to_rgb(uint16_t pixel, const pt_bitmap_info* info) {
+uint32_t to_rgb_computed(uint16_t pixel, const pt_bitmap_info* info) {
     const uint32_t r = expand_channel(pixel, info->masks[0]);
     const uint32_t g = expand_channel(pixel, info->masks[1]);
     const uint32_t b = expand_channel(pixel, info->masks[2]);
     return (r << 16) | (g << 8) | b;
 }
 
-// Pixel (x, y) of a 16-bit DIB, y counted from the top row.
-uint16_t dib_pixel(const void* bits, const pt_bitmap_info* info, int x, int y) {
+// Every 16-bit pixel's colour for the masks it was made for: filled when a
+// blit brings other masks than the last one's, then one lookup a pixel.
+uint32_t colour_of[65536];
+uint32_t colour_masks[3] = {~0u, ~0u, ~0u};
+
+const uint32_t* colour_table(const pt_bitmap_info* info) {
+    if (info->masks[0] != colour_masks[0] || info->masks[1] != colour_masks[1] || info->masks[2] != colour_masks[2]) {
+        for (uint32_t p = 0; p < 65536; ++p) colour_of[p] = to_rgb_computed(static_cast<uint16_t>(p), info);
+        for (int k = 0; k < 3; ++k) colour_masks[k] = info->masks[k];
+    }
+    return colour_of;
+}
+
+// Row `y` of a 16-bit DIB, counted from the top row.
+const uint16_t* dib_row(const void* bits, const pt_bitmap_info* info, int y) {
     const int width = info->header.biWidth;
     const int height = info->header.biHeight < 0 ? -info->header.biHeight : info->header.biHeight;
     const int row = info->header.biHeight < 0 ? y : height - 1 - y;
-    return static_cast<const uint16_t*>(bits)[static_cast<std::size_t>(row) * width + x];
+    return static_cast<const uint16_t*>(bits) + static_cast<std::size_t>(row) * width;
 }
+
 
 bool inside_dib(const pt_bitmap_info* info, int x, int y) {
     const int height = info->header.biHeight < 0 ? -info->header.biHeight : info->header.biHeight;
@@ -159,12 +173,16 @@ void pt_set_dib_to_device(pt_dc dc, int x, int y, int width, int height, int src
     if (s == nullptr) return;
     (void)first_line;
     (void)lines;
+    const uint32_t* colours = colour_table(info);
     for (int j = 0; j < height; ++j) {
+        const int dy = y + j, sy = src_y + j;
+        if (dy < 0 || dy >= s->height || !inside_dib(info, 0, sy)) continue;
+        uint32_t* out = s->pixels + static_cast<std::size_t>(dy) * s->width;
+        const uint16_t* in = dib_row(bits, info, sy);
         for (int i = 0; i < width; ++i) {
-            const int dx = x + i, dy = y + j;
-            if (dx < 0 || dy < 0 || dx >= s->width || dy >= s->height) continue;
-            if (!inside_dib(info, src_x + i, src_y + j)) continue;
-            s->pixels[static_cast<std::size_t>(dy) * s->width + dx] = to_rgb(dib_pixel(bits, info, src_x + i, src_y + j), info);
+            const int dx = x + i;
+            if (dx < 0 || dx >= s->width || !inside_dib(info, src_x + i, sy)) continue;
+            out[dx] = colours[in[src_x + i]];
         }
     }
     record_blit(s, PIXTREL_BLIT_NATURAL, width, height);
@@ -176,14 +194,28 @@ void pt_stretch_dib(pt_dc dc, int x, int y, int width, int height, int src_x, in
     if (s == nullptr) return;
     // Nearest neighbour: destination pixel (i, j) takes source pixel
     // (src_x + i * src_width / width, src_y + j * src_height / height).
+    // The source column of each destination column is worked out once a
+    // blit where the table holds the row.
+    static int source_column[8192];
+    const bool tabled = width <= 8192;
+    if (tabled) {
+        for (int i = 0; i < width; ++i)
+            source_column[i] = src_x + static_cast<int>(static_cast<int64_t>(i) * src_width / width);
+    }
+    const uint32_t* colours = colour_table(info);
     for (int j = 0; j < height; ++j) {
+        const int dy = y + j;
+        if (dy < 0 || dy >= s->height) continue;
+        const int sy = src_y + static_cast<int>(static_cast<int64_t>(j) * src_height / height);
+        if (!inside_dib(info, 0, sy)) continue;
+        uint32_t* out = s->pixels + static_cast<std::size_t>(dy) * s->width;
+        const uint16_t* in = dib_row(bits, info, sy);
         for (int i = 0; i < width; ++i) {
-            const int dx = x + i, dy = y + j;
-            if (dx < 0 || dy < 0 || dx >= s->width || dy >= s->height) continue;
-            const int sx = src_x + static_cast<int>(static_cast<int64_t>(i) * src_width / width);
-            const int sy = src_y + static_cast<int>(static_cast<int64_t>(j) * src_height / height);
+            const int dx = x + i;
+            if (dx < 0 || dx >= s->width) continue;
+            const int sx = tabled ? source_column[i] : src_x + static_cast<int>(static_cast<int64_t>(i) * src_width / width);
             if (!inside_dib(info, sx, sy)) continue;
-            s->pixels[static_cast<std::size_t>(dy) * s->width + dx] = to_rgb(dib_pixel(bits, info, sx, sy), info);
+            out[dx] = colours[in[sx]];
         }
     }
     record_blit(s, PIXTREL_BLIT_STRETCH, width, height);
