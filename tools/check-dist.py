@@ -5,7 +5,7 @@ Runs tools/dist.py twice on HEAD, in two temporary directories of different
 names and lengths (each a fresh `git archive` export and a fresh build), at
 the same time, and then checks:
 
-- the two runs gave byte-identical pixtrel.dll, pixtrel-debug.dll, pixtrel-demo.exe and zip;
+- the two runs gave byte-identical pixtrel.dll, pixtrel-debug.dll, pixtrel-demo.exe, pixtrel-replay.exe and zip;
 - the PE headers of both binaries carry no time stamp (file header, export
   and resource directories, debug directory) and the binaries hold none of
   the build's directory names;

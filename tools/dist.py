@@ -5,8 +5,8 @@ The commit (HEAD unless --rev) is exported with `git archive` into a fresh
 directory (build/dist unless --work) and cross-built there with the win32
 preset, tests off, so that nothing of the working tree's uncommitted changes
 or earlier builds reaches the zip.  The zip holds pixtrel.dll,
-pixtrel-debug.dll, pixtrel-demo.exe, README.txt and CHANGES.txt for players (CRLF line ends) and
-SHA256SUMS of those four.
+pixtrel-debug.dll, pixtrel-demo.exe, pixtrel-replay.exe, README.txt and
+CHANGES.txt for players (CRLF line ends) and SHA256SUMS of those six.
 
 Two runs on one commit give the same bytes, wherever they run: the binaries
 hold no build paths and no time stamps (CMakeLists.txt), and the zip's
@@ -26,7 +26,7 @@ import time
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BINARIES = ("pixtrel.dll", "pixtrel-debug.dll", "pixtrel-demo.exe")
+BINARIES = ("pixtrel.dll", "pixtrel-debug.dll", "pixtrel-demo.exe", "pixtrel-replay.exe")
 # The CMake targets that build them: each binary's name without its extension.
 TARGETS = tuple(os.path.splitext(name)[0] for name in BINARIES)
 TEXTS = ("README.txt", "CHANGES.txt")

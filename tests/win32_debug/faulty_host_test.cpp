@@ -16,7 +16,7 @@
 
 #include "rig_host.h"
 #include "win32/debug_dll.h"
-#include "win32/dll_imports.h"
+#include "dll_imports.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "../../scenes/scene_kit.h"
 #include "win32/dll_host.h"
-#include "win32/dll_imports.h"
+#include "dll_imports.h"
 #include "win32/process_census.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Watching what the DLL asks of the system: its imports replaced by the
-// test's own functions, which call the real ones.
+// host's own functions (a test's, the replay tool's), which call the real
+// ones.
 #pragma once
 
 #include <windows.h>
