@@ -1,7 +1,7 @@
 // The bitmap modes: BG2 shows a picture held in video RAM.  Mode 3 is a
 // 240 x 160 picture of 16-bit colours, mode 4 two 240 x 160 frames of
 // palette indices, mode 5 two 160 x 128 frames of 16-bit colours.  Modes 6
-// and 7 have no background.  Sprites are painted into a selector row first;
+// and 7 have no background.  Sprites are resolved into a selector row first;
 // mode 4 then looks up each pixel once, from the sprite or from the frame,
 // and the direct-colour modes copy their row and put the sprite pixels over it.
 #include <cstdint>
@@ -120,7 +120,7 @@ __attribute__((noinline)) void draw_row(uint32_t mode, const uint8_t* frame, int
     }
 }
 
-// A row with the sprites painted into `sel`: mode 4 looks up each pixel once,
+// A row with the sprites resolved into `sel`: mode 4 looks up each pixel once,
 // from the sprite or from the frame; the direct-colour modes draw their row
 // and the sprite pixels go over it.
 __attribute__((noinline)) void draw_row_with_sprites(uint32_t mode, const uint8_t* frame, int32_t row,
@@ -143,13 +143,13 @@ __attribute__((noinline)) void draw_row_with_sprites(uint32_t mode, const uint8_
     write_selected_over(table, sel, indices, dest);
 }
 
-// Paints the row's sprites and draws the row under them; false, with
+// Resolves the row's sprites and draws the row under them; false, with
 // nothing drawn, when no sprite crosses the row.
 __attribute__((noinline)) bool draw_row_under_sprites(uint32_t mode, const uint8_t* frame, int32_t row,
                                                       uint16_t* dest) {
     alignas(16) uint16_t sel[row_pixels];
     clear_selectors(sel);
-    if (!paint_sprite_row(row, sel)) return false;
+    if (!resolve_sprite_row(row, sel)) return false;
     draw_row_with_sprites(mode, frame, row, sel, dest);
     return true;
 }

@@ -63,9 +63,11 @@ const uint16_t* line_colour_table(bool brightness, int32_t evy, bool increase);
 
 // Sprites.  True when DISPCNT and the user's switch show them.
 bool sprites_shown();
-// Paints the sprites that cross `row` into `sel` in index order (each
-// opaque pixel over what is there) and tells whether any pixel was painted.
-bool paint_sprite_row(int32_t row, uint16_t* sel);
+// Gives the pixels of `sel` that the sprites crossing `row` show the entry
+// of the front-most sprite there (the highest OAM index whose pixel is not
+// 0), into a row with every pixel uncovered; tells whether any sprite
+// crosses the row.
+bool resolve_sprite_row(int32_t row, uint16_t* sel);
 
 // The compositor's two kinds of line (current_line = row + 1).
 void compose_bitmap_line();

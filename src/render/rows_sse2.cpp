@@ -65,23 +65,19 @@ struct sse2_kernels {
         if (!whole) write = _mm_andnot_si128(_mm_cmpeq_epi16(index, _mm_setzero_si128()), write);
         store_sel(sel, select_lanes(write, plus(index, base), s));
     }
-    static void paint(uint16_t* sel, __m128i index, uint16_t base) {
-        const __m128i opaque = _mm_xor_si128(_mm_cmpeq_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(-1));
-        store_sel(sel, select_lanes(opaque, plus(index, base), load_sel(sel)));
-    }
     static void resolve8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool whole) {
         resolve(sel, indices_of(bytes), base, whole);
     }
     static void resolve8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base) {
         resolve(sel, nibbles_of(bytes), base, true);
     }
-    static void paint8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
+    static void claim8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
         const __m128i index = indices_of(bytes);
-        paint(sel, mirrored ? mirror(index) : index, base);
+        resolve(sel, mirrored ? mirror(index) : index, base, false);
     }
-    static void paint8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
+    static void claim8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
         const __m128i index = nibbles_of(bytes);
-        paint(sel, mirrored ? mirror(index) : index, base);
+        resolve(sel, mirrored ? mirror(index) : index, base, false);
     }
 };
 
@@ -91,8 +87,8 @@ void resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_
     tile_walk::walk<sse2_kernels>(t, base, whole, sel);
 }
 
-void paint_sprites_sse2(const uint8_t* listed, int32_t count, int32_t row, uint16_t* sel) {
-    sprite_walk::paint_sprites<sse2_kernels>(listed, count, row, sel);
+void claim_sprites_sse2(const uint8_t* listed, int32_t count, int32_t row, uint16_t* sel) {
+    sprite_walk::claim_sprites<sse2_kernels>(listed, count, row, sel);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

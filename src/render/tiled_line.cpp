@@ -54,7 +54,7 @@ void resolve_group(const layer_plan* plans, int32_t count, bool with_sprites, co
     }
     alignas(16) uint16_t sel[row_pixels];
     clear_selectors(sel);
-    const bool painted = with_sprites && paint_sprite_row(row, sel);
+    const bool painted = with_sprites && resolve_sprite_row(row, sel);
     if (count == 0 && !painted) return;
     if (!painted && writes_whole(plans[count - 1].how)) {
         draw_text_row_whole(plans[count - 1].row, table + plans[count - 1].base, frame);
