@@ -66,6 +66,19 @@ inline void mode4_affine_walk(const uint8_t* frame, int32_t row, Emit emit) {
     }
 }
 
+// The same looked up in `palette`: each byte's colour is looked up either
+// way and the fill chosen after, a select the compiler keeps branch-free.
+void mode4_affine(const uint8_t* frame, int32_t row, const uint16_t* palette, uint16_t* dest) {
+    alignas(16) uint16_t offsets[row_pixels];
+    affine_offsets(mode4_bitmap, row, offsets);
+    const uint16_t fill = palette[0];
+    for (int32_t i = 0; i < row_pixels; ++i) {
+        const uint32_t at = offsets[i];
+        const uint16_t colour = palette[frame[at]];
+        dest[i] = at != outside_bitmap ? colour : fill;
+    }
+}
+
 void mode5_plain(const uint8_t* frame, int32_t row, uint16_t* dest) {
     if (row >= mode5_height) {
         std::memset(dest, 0, 480);
@@ -104,7 +117,7 @@ __attribute__((noinline)) void draw_row(uint32_t mode, const uint8_t* frame, int
         } else if (affine_identity()) {
             write_indexed(palette, frame + row * static_cast<int32_t>(mode4_width), dest);
         } else {
-            mode4_affine_walk(frame, row, [&](int32_t i, uint32_t index) { dest[i] = palette[index]; });
+            mode4_affine(frame, row, palette, dest);
         }
         break;
     case 5:
