@@ -49,6 +49,13 @@ void clear_selectors(uint16_t* sel);
 // write_all_selected: for a row with every pixel covered.
 void write_all_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
 void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
+// dest[i] = palette[indices[i]] where the index is not 0, else below[i].
+void write_over(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest);
+// The two forms of each, chosen from cpu_features.
+void write_selected_scalar(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
+void write_selected_sse2(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
+void write_over_scalar(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest);
+void write_over_sse2(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest);
 // dest[i] = table[sel[i]] where covered, else table[indices[i]] (the BG
 // palette entry).
 void write_selected_over(const uint16_t* table, const uint16_t* sel, const uint8_t* indices, uint16_t* dest);

@@ -89,12 +89,7 @@ void draw_blended(const layer_plan& plan, const uint16_t* table, const line_effe
         write_indexed(palette, indices, frame);
         break;
     case write_case::into_aux:
-        for (int32_t i = 0; i < row_pixels; ++i) {
-            // A select, not a branch: index 0 comes and goes within a row.
-            const uint16_t colour = palette[indices[i]];
-            const uint16_t opaque = static_cast<uint16_t>(0u - static_cast<uint32_t>(indices[i] != 0));
-            aux[i] = static_cast<uint16_t>(frame[i] ^ ((frame[i] ^ colour) & opaque));
-        }
+        write_over(palette, indices, frame, aux);
         break;
     default:
         write_indexed(palette, indices, aux);
