@@ -28,11 +28,11 @@ text_row text_row_of(int32_t layer, int32_t row);
 // base + its palette index: pixels of index 0 stay uncovered unless `whole`
 // (16-colour backgrounds, and a 256-colour one drawn opaque).  A 16-colour
 // pixel's palette index is bank * 16 + nibble.  Tiles whose pixels are all
-// covered are not read.
-void resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
+// covered are not read.  True while some pixel of the row is still uncovered.
+bool resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
 // The same in its two forms, chosen by resolve_text_row from cpu_features.
-void resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
-void resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
+bool resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
+bool resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
 
 // Every pixel of the row looked up in `palette` (16 colours: the bank of
 // 16 from the map entry), for a background written whole with nothing over it.

@@ -6,7 +6,8 @@
 //   any_uncovered8(sel)                   some of sel[0..8) is sel_uncovered
 //   resolve8(sel, bytes, base, whole)     each uncovered sel[i] whose index
 //                                         is not 0 (any index when whole)
-//                                         becomes base + index
+//                                         becomes base + index; true when
+//                                         some sel[i] is still uncovered
 //   resolve8_nibbles(sel, bytes, base)    each uncovered sel[i] becomes
 //                                         base + nibble
 //   claim8(sel, bytes, base, mirrored)    each uncovered sel[i] whose index
@@ -49,10 +50,11 @@ struct scalar_kernels {
         constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
         return (((~a - ones) & a & highs) | ((~b - ones) & b & highs)) != 0;
     }
-    static void resolve8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool whole) {
+    static bool resolve8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool whole) {
         for (int32_t i = 0; i < 8; ++i) {
             if (sel[i] == sel_uncovered && (whole || bytes[i] != 0)) sel[i] = static_cast<uint16_t>(base + bytes[i]);
         }
+        return any_uncovered8(sel);
     }
     static void resolve8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base) {
         for (int32_t i = 0; i < 8; ++i) {

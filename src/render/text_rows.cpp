@@ -29,16 +29,12 @@ text_row text_row_of(int32_t layer, int32_t row) {
     return {map_row, char_base + (colours256 ? 8 : 4) * (v & 7), hofs, colours256};
 }
 
-void resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
-    tile_walk::walk<scalar_kernels>(t, base, whole, sel);
+bool resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
+    return tile_walk::walk<scalar_kernels>(t, base, whole, sel);
 }
 
-void resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
-    if (cpu_features.sse2) {
-        resolve_text_row_sse2(t, base, whole, sel);
-    } else {
-        resolve_text_row_scalar(t, base, whole, sel);
-    }
+bool resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
+    return cpu_features.sse2 ? resolve_text_row_sse2(t, base, whole, sel) : resolve_text_row_scalar(t, base, whole, sel);
 }
 
 void fetch_text_row(const text_row& t, uint8_t* indices) {

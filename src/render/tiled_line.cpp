@@ -60,16 +60,13 @@ void resolve_group(const layer_plan* plans, int32_t count, bool with_sprites, co
         draw_text_row_whole(plans[count - 1].row, table + plans[count - 1].base, frame);
         return;
     }
-    bool covered = false;
-    for (int32_t k = count - 1; k >= 0 && !covered; --k) {
-        if ((painted || k != count - 1) && !row_has_uncovered(sel)) {
-            covered = true;
-            break;
-        }
-        resolve_text_row(plans[k].row, plans[k].base, writes_whole(plans[k].how), sel);
-        // A background written whole leaves nothing for those below it.
-        covered = writes_whole(plans[k].how);
+    // Each background tells whether it left any pixel uncovered for those
+    // below it.
+    bool uncovered = !painted || row_has_uncovered(sel);
+    for (int32_t k = count - 1; k >= 0 && uncovered; --k) {
+        uncovered = resolve_text_row(plans[k].row, plans[k].base, writes_whole(plans[k].how), sel);
     }
+    const bool covered = !uncovered;
     if (covered) {
         write_all_selected(table, sel, frame);
     } else {
