@@ -57,13 +57,20 @@ constexpr reference_target reference_targets[] = {
 
 // Every scene against the lookup floor measured in the same run.
 constexpr reference_target floor_targets[] = {
-    {"frame/loaded_tiled", floor_frame, 1, 3},
-    {"frame/brightness_fade", floor_frame, 1, 2},
-    {"frame/tiled_16", floor_frame, 1, 1.5},
+    {"frame/loaded_tiled", floor_frame, 1, 8},
+    {"frame/brightness_fade", floor_frame, 1, 3.5},
+    {"frame/tiled_16", floor_frame, 1, 1.6},
     {"frame/mode3", floor_frame, 1, 0},
-    {"frame/mode4_affine", floor_frame, 1, 1.5},
+    {"frame/mode4_affine", floor_frame, 1, 3},
     {"frame/mode4_mosaic", floor_frame, 1, 0},
     {"frame/mode5_affine", floor_frame, 1, 0},
+    {"render/loaded_tiled", floor_frame, 1, 0},
+    {"render/brightness_fade", floor_frame, 1, 0},
+    {"render/tiled_16", floor_frame, 1, 0},
+    {"render/mode3", floor_frame, 1, 0},
+    {"render/mode4_affine", floor_frame, 1, 0},
+    {"render/mode4_mosaic", floor_frame, 1, 0},
+    {"render/mode5_affine", floor_frame, 1, 0},
 };
 
 // The compositor's 160 lines against the reference renderer's, scene by

@@ -1,8 +1,17 @@
-// The source offsets of an affine bitmap row (affine_rows.h), SSE2 form:
-// XA and YA for 4 pixels in 32-bit lanes, stepped by 4 PA and 4 W PC with the
-// same wrap-around; the in-bitmap tests as signed compares of the biased
-// values; then 8 positions in 16-bit lanes, where L / W is the high half of
-// L * m shifted by 7 (m and every L inside the bitmap fit 16 bits).
+// The source offsets of an affine bitmap row (affine_rows.h), SSE2 form, 8
+// pixels a step with one addition per pixel and axis.
+//
+// The column of pixel i is (XA >> 8) + i; the form steps XS = XA + 256 i
+// instead, by PA + 256 a pixel, so that the column is XS >> 8.  Likewise the
+// linear row position (YA >> 8) + row * W is YS >> 8 with YS = YA +
+// 256 row W, stepped by W PC.  Both sums wrap as XA and YA do; where a sum
+// wraps past 2^31 the exact position is at least 2^23 and the wrapped one
+// negative, so both lie outside the bitmap, and everywhere else they are the
+// same number.  YS >> 9 is half the row position: it fits a 16-bit lane
+// inside the bitmap (under 19,200) and lies inside exactly when the position
+// does (W H is even).  The in-bitmap tests are unsigned compares of the
+// saturated 16-bit values, and the row, half position / (W / 2), is a high
+// multiply by a constant, cheaper here than 8 loads from the row tables.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -18,64 +27,61 @@
 
 namespace {
 
-struct lanes4 {
-    __m128i u;      // column, 32-bit
-    __m128i l;      // linear row position, 32-bit
-    __m128i inside; // all ones where both lie inside the bitmap
-};
+// h / (W / 2) is the high half of h * m shifted by 6, m = ceil(2^22 / (W / 2)).
+constexpr uint32_t half_quotient_shift = 6;
+constexpr uint32_t half_magic(uint32_t width) { return ((1u << 22) + width / 2 - 1) / (width / 2); }
 
-inline __m128i below_unsigned(__m128i v, uint32_t limit) {
-    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
-    return _mm_cmplt_epi32(_mm_xor_si128(v, bias), _mm_set1_epi32(static_cast<int32_t>(limit ^ 0x80000000u)));
+constexpr bool half_quotient_exact(uint32_t width, uint32_t pixels) {
+    if (half_magic(width) > 0xFFFF || pixels % 2 != 0) return false;
+    for (uint32_t h = 0; h < pixels / 2; ++h) {
+        if (((h * half_magic(width)) >> 16 >> half_quotient_shift) != h / (width / 2)) return false;
+    }
+    return true;
 }
+static_assert(half_quotient_exact(240, 240 * 160), "mode 4 rows from half positions by multiplication");
+static_assert(half_quotient_exact(160, 160 * 128), "mode 5 rows from half positions by multiplication");
 
-// 32-bit lanes to 16-bit ones, for values 0 to 65535.
-inline __m128i pack_unsigned(__m128i low, __m128i high) {
-    const __m128i half = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(low, half), _mm_sub_epi32(high, half));
-    return _mm_xor_si128(packed, _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+// Lanes holding 0 to `last`, as unsigned 16-bit numbers, become all ones.
+inline __m128i at_most(__m128i v, __m128i last) { return _mm_cmpeq_epi16(_mm_subs_epu16(v, last), _mm_setzero_si128()); }
+
+inline __m128i lanes16(uint32_t v) { return _mm_set1_epi16(static_cast<int16_t>(v)); }
+
+// Lane k of the 4: start + k * step, wrapping.
+inline __m128i lanes_from(int32_t start, int32_t step) {
+    return _mm_setr_epi32(start, wrapping_add(start, step), wrapping_add(start, wrapping_mul(step, 2)),
+                          wrapping_add(start, wrapping_mul(step, 3)));
 }
 
 } // namespace
 
 void affine_offsets_sse2(const affine_bitmap& bitmap, int32_t row, uint16_t* offsets) {
     const int32_t width = static_cast<int32_t>(bitmap.width);
-    const int32_t ya0 = wrapping_mul(bg2_ref_y, width);
-    const int32_t ys = wrapping_mul(bg2_pc, width);
-    const int32_t pa = bg2_pa;
-    __m128i xa = _mm_setr_epi32(bg2_ref_x, wrapping_add(bg2_ref_x, pa), wrapping_add(bg2_ref_x, wrapping_mul(pa, 2)),
-                                wrapping_add(bg2_ref_x, wrapping_mul(pa, 3)));
-    __m128i ya = _mm_setr_epi32(ya0, wrapping_add(ya0, ys), wrapping_add(ya0, wrapping_mul(ys, 2)),
-                                wrapping_add(ya0, wrapping_mul(ys, 3)));
-    const __m128i xa_step = _mm_set1_epi32(wrapping_mul(pa, 4));
-    const __m128i ya_step = _mm_set1_epi32(wrapping_mul(ys, 4));
-    __m128i column = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i four = _mm_set1_epi32(4);
-    const __m128i row_start = _mm_set1_epi32(row * width);
-    const __m128i magic = _mm_set1_epi16(static_cast<int16_t>(quotient_magic(bitmap.width)));
-    const __m128i row_bytes = _mm_set1_epi16(static_cast<int16_t>(bitmap.width * bitmap.bytes_per_pixel));
-    const int byte_shift = bitmap.bytes_per_pixel == 2 ? 1 : 0;
+    const int32_t x_step = wrapping_add(bg2_pa, 256);
+    const int32_t y_step = wrapping_mul(bg2_pc, width);
+    const int32_t ys0 = wrapping_add(wrapping_mul(bg2_ref_y, width), 256 * row * width);
+    __m128i xs_low = lanes_from(bg2_ref_x, x_step);
+    __m128i xs_high = lanes_from(wrapping_add(bg2_ref_x, wrapping_mul(x_step, 4)), x_step);
+    __m128i ys_low = lanes_from(ys0, y_step);
+    __m128i ys_high = lanes_from(wrapping_add(ys0, wrapping_mul(y_step, 4)), y_step);
+    const __m128i x_step8 = _mm_set1_epi32(wrapping_mul(x_step, 8));
+    const __m128i y_step8 = _mm_set1_epi32(wrapping_mul(y_step, 8));
+    const __m128i last_column = lanes16(bitmap.width - 1);
+    const __m128i last_half = lanes16(bitmap.pixels / 2 - 1);
+    const __m128i magic = lanes16(half_magic(bitmap.width));
+    const __m128i row_bytes = lanes16(bitmap.width * bitmap.bytes_per_pixel);
+    const __m128i byte_shift = _mm_cvtsi32_si128(bitmap.bytes_per_pixel == 2 ? 1 : 0);
 
-    auto next4 = [&]() {
-        lanes4 v;
-        v.u = _mm_add_epi32(_mm_srai_epi32(xa, 8), column);
-        v.l = _mm_add_epi32(_mm_srai_epi32(ya, 8), row_start);
-        v.inside = _mm_and_si128(below_unsigned(v.u, bitmap.width), below_unsigned(v.l, bitmap.pixels));
-        xa = _mm_add_epi32(xa, xa_step);
-        ya = _mm_add_epi32(ya, ya_step);
-        column = _mm_add_epi32(column, four);
-        return v;
-    };
     for (int32_t i = 0; i < 240; i += 8) {
-        const lanes4 a = next4();
-        const lanes4 b = next4();
-        const __m128i inside = _mm_packs_epi32(a.inside, b.inside);
-        const __m128i u = pack_unsigned(_mm_and_si128(a.u, a.inside), _mm_and_si128(b.u, b.inside));
-        const __m128i l = pack_unsigned(_mm_and_si128(a.l, a.inside), _mm_and_si128(b.l, b.inside));
-        const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(l, magic), quotient_shift - 16);
-        const __m128i at = _mm_add_epi16(_mm_mullo_epi16(quotient, row_bytes), _mm_sll_epi16(u, _mm_cvtsi32_si128(byte_shift)));
-        const __m128i out = _mm_or_si128(_mm_and_si128(inside, at), _mm_andnot_si128(inside, _mm_set1_epi16(-1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + i), out);
+        const __m128i u = _mm_packs_epi32(_mm_srai_epi32(xs_low, 8), _mm_srai_epi32(xs_high, 8));
+        const __m128i half = _mm_packs_epi32(_mm_srai_epi32(ys_low, 9), _mm_srai_epi32(ys_high, 9));
+        const __m128i inside = _mm_and_si128(at_most(u, last_column), at_most(half, last_half));
+        const __m128i source_row = _mm_srli_epi16(_mm_mulhi_epu16(half, magic), half_quotient_shift);
+        const __m128i at = _mm_add_epi16(_mm_mullo_epi16(source_row, row_bytes), _mm_sll_epi16(u, byte_shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + i), _mm_or_si128(at, _mm_xor_si128(inside, _mm_set1_epi16(-1))));
+        xs_low = _mm_add_epi32(xs_low, x_step8);
+        xs_high = _mm_add_epi32(xs_high, x_step8);
+        ys_low = _mm_add_epi32(ys_low, y_step8);
+        ys_high = _mm_add_epi32(ys_high, y_step8);
     }
 }
 

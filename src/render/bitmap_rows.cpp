@@ -1,7 +1,7 @@
 // The bitmap modes: BG2 shows a picture held in video RAM.  Mode 3 is a
 // 240 x 160 picture of 16-bit colours, mode 4 two 240 x 160 frames of
 // palette indices, mode 5 two 160 x 128 frames of 16-bit colours.  Modes 6
-// and 7 have no background.  Sprites are painted into a selector row first;
+// and 7 have no background.  Sprites are resolved into a selector row first;
 // mode 4 then looks up each pixel once, from the sprite or from the frame,
 // and the direct-colour modes copy their row and put the sprite pixels over it.
 #include <cstdint>
@@ -66,6 +66,19 @@ inline void mode4_affine_walk(const uint8_t* frame, int32_t row, Emit emit) {
     }
 }
 
+// The same looked up in `palette`: each byte's colour is looked up either
+// way and the fill chosen after, a select the compiler keeps branch-free.
+void mode4_affine(const uint8_t* frame, int32_t row, const uint16_t* palette, uint16_t* dest) {
+    alignas(16) uint16_t offsets[row_pixels];
+    affine_offsets(mode4_bitmap, row, offsets);
+    const uint16_t fill = palette[0];
+    for (int32_t i = 0; i < row_pixels; ++i) {
+        const uint32_t at = offsets[i];
+        const uint16_t colour = palette[frame[at]];
+        dest[i] = at != outside_bitmap ? colour : fill;
+    }
+}
+
 void mode5_plain(const uint8_t* frame, int32_t row, uint16_t* dest) {
     if (row >= mode5_height) {
         std::memset(dest, 0, 480);
@@ -104,7 +117,7 @@ __attribute__((noinline)) void draw_row(uint32_t mode, const uint8_t* frame, int
         } else if (affine_identity()) {
             write_indexed(palette, frame + row * static_cast<int32_t>(mode4_width), dest);
         } else {
-            mode4_affine_walk(frame, row, [&](int32_t i, uint32_t index) { dest[i] = palette[index]; });
+            mode4_affine(frame, row, palette, dest);
         }
         break;
     case 5:
@@ -120,7 +133,7 @@ __attribute__((noinline)) void draw_row(uint32_t mode, const uint8_t* frame, int
     }
 }
 
-// A row with the sprites painted into `sel`: mode 4 looks up each pixel once,
+// A row with the sprites resolved into `sel`: mode 4 looks up each pixel once,
 // from the sprite or from the frame; the direct-colour modes draw their row
 // and the sprite pixels go over it.
 __attribute__((noinline)) void draw_row_with_sprites(uint32_t mode, const uint8_t* frame, int32_t row,
@@ -143,13 +156,13 @@ __attribute__((noinline)) void draw_row_with_sprites(uint32_t mode, const uint8_
     write_selected_over(table, sel, indices, dest);
 }
 
-// Paints the row's sprites and draws the row under them; false, with
+// Resolves the row's sprites and draws the row under them; false, with
 // nothing drawn, when no sprite crosses the row.
 __attribute__((noinline)) bool draw_row_under_sprites(uint32_t mode, const uint8_t* frame, int32_t row,
                                                       uint16_t* dest) {
     alignas(16) uint16_t sel[row_pixels];
     clear_selectors(sel);
-    if (!paint_sprite_row(row, sel)) return false;
+    if (!resolve_sprite_row(row, sel)) return false;
     draw_row_with_sprites(mode, frame, row, sel, dest);
     return true;
 }

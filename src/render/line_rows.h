@@ -28,11 +28,11 @@ text_row text_row_of(int32_t layer, int32_t row);
 // base + its palette index: pixels of index 0 stay uncovered unless `whole`
 // (16-colour backgrounds, and a 256-colour one drawn opaque).  A 16-colour
 // pixel's palette index is bank * 16 + nibble.  Tiles whose pixels are all
-// covered are not read.
-void resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
+// covered are not read.  True while some pixel of the row is still uncovered.
+bool resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
 // The same in its two forms, chosen by resolve_text_row from cpu_features.
-void resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
-void resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
+bool resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
+bool resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_t* sel);
 
 // Every pixel of the row looked up in `palette` (16 colours: the bank of
 // 16 from the map entry), for a background written whole with nothing over it.
@@ -49,6 +49,13 @@ void clear_selectors(uint16_t* sel);
 // write_all_selected: for a row with every pixel covered.
 void write_all_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
 void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
+// dest[i] = palette[indices[i]] where the index is not 0, else below[i].
+void write_over(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest);
+// The two forms of each, chosen from cpu_features.
+void write_selected_scalar(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
+void write_selected_sse2(const uint16_t* table, const uint16_t* sel, uint16_t* dest);
+void write_over_scalar(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest);
+void write_over_sse2(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest);
 // dest[i] = table[sel[i]] where covered, else table[indices[i]] (the BG
 // palette entry).
 void write_selected_over(const uint16_t* table, const uint16_t* sel, const uint8_t* indices, uint16_t* dest);
@@ -63,9 +70,11 @@ const uint16_t* line_colour_table(bool brightness, int32_t evy, bool increase);
 
 // Sprites.  True when DISPCNT and the user's switch show them.
 bool sprites_shown();
-// Paints the sprites that cross `row` into `sel` in index order (each
-// opaque pixel over what is there) and tells whether any pixel was painted.
-bool paint_sprite_row(int32_t row, uint16_t* sel);
+// Gives the pixels of `sel` that the sprites crossing `row` show the entry
+// of the front-most sprite there (the highest OAM index whose pixel is not
+// 0), into a row with every pixel uncovered; tells whether any sprite
+// crosses the row.
+bool resolve_sprite_row(int32_t row, uint16_t* sel);
 
 // The compositor's two kinds of line (current_line = row + 1).
 void compose_bitmap_line();

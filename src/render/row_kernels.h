@@ -6,11 +6,12 @@
 //   any_uncovered8(sel)                   some of sel[0..8) is sel_uncovered
 //   resolve8(sel, bytes, base, whole)     each uncovered sel[i] whose index
 //                                         is not 0 (any index when whole)
-//                                         becomes base + index
+//                                         becomes base + index; true when
+//                                         some sel[i] is still uncovered
 //   resolve8_nibbles(sel, bytes, base)    each uncovered sel[i] becomes
 //                                         base + nibble
-//   paint8(sel, bytes, base, mirrored)    each sel[i] whose index is not 0
-//   paint8_nibbles(sel, bytes, base,      becomes base + index
+//   claim8(sel, bytes, base, mirrored)    each uncovered sel[i] whose index
+//   claim8_nibbles(sel, bytes, base,      is not 0 becomes base + index
 //                  mirrored)
 #pragma once
 
@@ -49,29 +50,30 @@ struct scalar_kernels {
         constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
         return (((~a - ones) & a & highs) | ((~b - ones) & b & highs)) != 0;
     }
-    static void resolve8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool whole) {
+    static bool resolve8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool whole) {
         for (int32_t i = 0; i < 8; ++i) {
             if (sel[i] == sel_uncovered && (whole || bytes[i] != 0)) sel[i] = static_cast<uint16_t>(base + bytes[i]);
         }
+        return any_uncovered8(sel);
     }
     static void resolve8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base) {
         for (int32_t i = 0; i < 8; ++i) {
             if (sel[i] == sel_uncovered) sel[i] = static_cast<uint16_t>(base + nibble_at(bytes, i, false));
         }
     }
-    static void paint8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
+    static void claim8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
         for (int32_t i = 0; i < 8; ++i) {
             const uint32_t index = index_at(bytes, i, mirrored);
-            sel[i] = select_if(index != 0, base + index, sel[i]);
+            sel[i] = select_if(sel[i] == sel_uncovered && index != 0, base + index, sel[i]);
         }
     }
-    static void paint8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
+    static void claim8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
         for (int32_t i = 0; i < 8; ++i) {
             const uint32_t index = nibble_at(bytes, i, mirrored);
-            sel[i] = select_if(index != 0, base + index, sel[i]);
+            sel[i] = select_if(sel[i] == sel_uncovered && index != 0, base + index, sel[i]);
         }
     }
 };
 
 // The SSE2 forms of the row walks (rows_sse2.cpp), for processors with SSE2.
-void paint_sprites_sse2(const uint8_t* listed, int32_t count, int32_t row, uint16_t* sel);
+void claim_sprites_sse2(const uint8_t* listed, int32_t count, int32_t row, uint16_t* sel);

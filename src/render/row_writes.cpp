@@ -59,7 +59,7 @@ bool row_has_uncovered(const uint16_t* sel) {
     return found != 0;
 }
 
-void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest) {
+void write_selected_scalar(const uint16_t* table, const uint16_t* sel, uint16_t* dest) {
     for (int32_t i = 0; i < row_pixels; ++i) {
         // A select, not a branch: covered and uncovered pixels alternate
         // freely where sprites lie over an empty row, and a plain select
@@ -67,6 +67,31 @@ void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest) 
         const uint16_t colour = table[sel[i] & table_mask];
         const uint16_t covered = static_cast<uint16_t>(0u - static_cast<uint32_t>(sel[i] != sel_uncovered));
         dest[i] = static_cast<uint16_t>(dest[i] ^ ((dest[i] ^ colour) & covered));
+    }
+}
+
+void write_selected(const uint16_t* table, const uint16_t* sel, uint16_t* dest) {
+    if (cpu_features.sse2) {
+        write_selected_sse2(table, sel, dest);
+    } else {
+        write_selected_scalar(table, sel, dest);
+    }
+}
+
+void write_over_scalar(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest) {
+    for (int32_t i = 0; i < row_pixels; ++i) {
+        // A select, not a branch: index 0 comes and goes within a row.
+        const uint16_t colour = palette[indices[i]];
+        const uint16_t opaque = static_cast<uint16_t>(0u - static_cast<uint32_t>(indices[i] != 0));
+        dest[i] = static_cast<uint16_t>(below[i] ^ ((below[i] ^ colour) & opaque));
+    }
+}
+
+void write_over(const uint16_t* palette, const uint8_t* indices, const uint16_t* below, uint16_t* dest) {
+    if (cpu_features.sse2) {
+        write_over_sse2(palette, indices, below, dest);
+    } else {
+        write_over_scalar(palette, indices, below, dest);
     }
 }
 

@@ -59,40 +59,39 @@ struct sse2_kernels {
     static bool any_uncovered8(const uint16_t* sel) {
         return _mm_movemask_epi8(_mm_cmpeq_epi16(load_sel(sel), _mm_set1_epi16(-1))) != 0;
     }
-    static void resolve(uint16_t* sel, __m128i index, uint16_t base, bool whole) {
+    // True when some lane is still uncovered after.
+    static bool resolve(uint16_t* sel, __m128i index, uint16_t base, bool whole) {
         const __m128i s = load_sel(sel);
-        __m128i write = _mm_cmpeq_epi16(s, _mm_set1_epi16(-1));
+        const __m128i uncovered = _mm_cmpeq_epi16(s, _mm_set1_epi16(-1));
+        __m128i write = uncovered;
         if (!whole) write = _mm_andnot_si128(_mm_cmpeq_epi16(index, _mm_setzero_si128()), write);
         store_sel(sel, select_lanes(write, plus(index, base), s));
+        return _mm_movemask_epi8(_mm_andnot_si128(write, uncovered)) != 0;
     }
-    static void paint(uint16_t* sel, __m128i index, uint16_t base) {
-        const __m128i opaque = _mm_xor_si128(_mm_cmpeq_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(-1));
-        store_sel(sel, select_lanes(opaque, plus(index, base), load_sel(sel)));
-    }
-    static void resolve8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool whole) {
-        resolve(sel, indices_of(bytes), base, whole);
+    static bool resolve8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool whole) {
+        return resolve(sel, indices_of(bytes), base, whole);
     }
     static void resolve8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base) {
         resolve(sel, nibbles_of(bytes), base, true);
     }
-    static void paint8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
+    static void claim8(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
         const __m128i index = indices_of(bytes);
-        paint(sel, mirrored ? mirror(index) : index, base);
+        resolve(sel, mirrored ? mirror(index) : index, base, false);
     }
-    static void paint8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
+    static void claim8_nibbles(uint16_t* sel, const uint8_t* bytes, uint16_t base, bool mirrored) {
         const __m128i index = nibbles_of(bytes);
-        paint(sel, mirrored ? mirror(index) : index, base);
+        resolve(sel, mirrored ? mirror(index) : index, base, false);
     }
 };
 
 } // namespace
 
-void resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
-    tile_walk::walk<sse2_kernels>(t, base, whole, sel);
+bool resolve_text_row_sse2(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
+    return tile_walk::walk<sse2_kernels>(t, base, whole, sel);
 }
 
-void paint_sprites_sse2(const uint8_t* listed, int32_t count, int32_t row, uint16_t* sel) {
-    sprite_walk::paint_sprites<sse2_kernels>(listed, count, row, sel);
+void claim_sprites_sse2(const uint8_t* listed, int32_t count, int32_t row, uint16_t* sel) {
+    sprite_walk::claim_sprites<sse2_kernels>(listed, count, row, sel);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

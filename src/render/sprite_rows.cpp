@@ -1,5 +1,5 @@
-// Sprites: every OAM entry that crosses the row, at its natural size, in
-// index order over whatever lies below.
+// Sprites: every OAM entry that crosses the row, at its natural size, the
+// higher entries in front, over whatever lies below.
 //
 // Which entries cross each row is kept in per-row lists, rebuilt only when
 // the sprites' positions, shapes or sizes change.  The host may rewrite OAM
@@ -79,20 +79,17 @@ void refresh_lists(const uint8_t* oam) {
     if (changed) rebuild_lists(oam);
 }
 
-// `entry` where the pixel's index is not 0, else what is there, without a
-// branch: transparent pixels come and go within a sprite row, and a plain
-// select becomes a branch around the store in these loops.
 } // namespace
 
 bool sprites_shown() { return (io_read16(reg_dispcnt) & dispcnt_obj_on) && gpu_settings.obj_enabled; }
 
-bool paint_sprite_row(int32_t row, uint16_t* sel) {
+bool resolve_sprite_row(int32_t row, uint16_t* sel) {
     refresh_lists(gpu_memory + oam_offset);
     const int32_t count = row_counts[row];
     if (cpu_features.sse2) {
-        paint_sprites_sse2(row_entries[row].data(), count, row, sel);
+        claim_sprites_sse2(row_entries[row].data(), count, row, sel);
     } else {
-        sprite_walk::paint_sprites<scalar_kernels>(row_entries[row].data(), count, row, sel);
+        sprite_walk::claim_sprites<scalar_kernels>(row_entries[row].data(), count, row, sel);
     }
     return count != 0;
 }
@@ -102,5 +99,5 @@ void gpu_draw_objects() {
     const int32_t row = current_line - 1;
     alignas(16) uint16_t sel[row_pixels];
     clear_selectors(sel);
-    if (paint_sprite_row(row, sel)) write_selected(bg_palette(), sel, frame_buffer + row * screen_width);
+    if (resolve_sprite_row(row, sel)) write_selected(bg_palette(), sel, frame_buffer + row * screen_width);
 }

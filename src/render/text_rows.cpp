@@ -29,16 +29,12 @@ text_row text_row_of(int32_t layer, int32_t row) {
     return {map_row, char_base + (colours256 ? 8 : 4) * (v & 7), hofs, colours256};
 }
 
-void resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
-    tile_walk::walk<scalar_kernels>(t, base, whole, sel);
+bool resolve_text_row_scalar(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
+    return tile_walk::walk<scalar_kernels>(t, base, whole, sel);
 }
 
-void resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
-    if (cpu_features.sse2) {
-        resolve_text_row_sse2(t, base, whole, sel);
-    } else {
-        resolve_text_row_scalar(t, base, whole, sel);
-    }
+bool resolve_text_row(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
+    return cpu_features.sse2 ? resolve_text_row_sse2(t, base, whole, sel) : resolve_text_row_scalar(t, base, whole, sel);
 }
 
 void fetch_text_row(const text_row& t, uint8_t* indices) {
@@ -67,15 +63,14 @@ void fetch_text_row(const text_row& t, uint8_t* indices) {
 void draw_text_row_whole(const text_row& t, const uint16_t* palette, uint16_t* dest) {
     auto map_entry = [&](uint32_t column) { return tile_walk::map_entry(t.map_row, column); };
     if (!t.colours256) {
-        // tile_rows points at pixel row y of tile 0; tile n's row is 32 n further.
+        // tile_rows points at pixel row y of tile 0; tile n's row is 32 n
+        // further: one word of 8 nibbles, low nibble first.
         for (uint32_t k = 0; k < 30; ++k, dest += 8) {
             const uint16_t entry = map_entry(k);
-            const uint8_t* pixels = t.tile_rows + 32 * (entry & tile_number_mask);
+            const uint32_t pixels = load_word32(t.tile_rows + 32 * (entry & tile_number_mask));
             const uint16_t* bank = palette + 16 * (entry >> 12);
-            for (int32_t b = 0; b < 4; ++b) {
-                dest[2 * b] = bank[pixels[b] & 0x0F];
-                dest[2 * b + 1] = bank[pixels[b] >> 4];
-            }
+#pragma GCC unroll 8
+            for (uint32_t p = 0; p < 8; ++p) dest[p] = bank[(pixels >> (4 * p)) & 0x0F];
         }
         return;
     }

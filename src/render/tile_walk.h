@@ -5,7 +5,9 @@
 // tiles, then the first pixels of one more.  A 16-colour background ignores
 // the horizontal scroll: 30 tiles of 8 pixels, two from each tile byte.
 // Before a tile's map entry is read, its screen pixels are checked: when all
-// are covered the tile is passed over.
+// are covered the tile is passed over.  The walk tells whether it left any
+// pixel uncovered, from the tiles it resolved: the tiles passed over were
+// covered already.
 //
 // K is one of the kernel sets of row_kernels.h.
 #pragma once
@@ -36,35 +38,39 @@ inline bool any_uncovered_span(const uint16_t* sel, int32_t count) {
     return false;
 }
 
-inline void resolve_span(uint16_t* sel, const uint8_t* indices, int32_t count, uint16_t base, bool whole) {
+inline bool resolve_span(uint16_t* sel, const uint8_t* indices, int32_t count, uint16_t base, bool whole) {
     for (int32_t i = 0; i < count; ++i) {
         if (sel[i] == sel_uncovered && (whole || indices[i] != 0)) sel[i] = static_cast<uint16_t>(base + indices[i]);
     }
+    return any_uncovered_span(sel, count);
 }
 
 template <class K>
-inline void walk_256(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
+inline bool walk_256(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
     // tile_rows points at pixel row y of tile 0; tile n's row is 64 n further.
     auto tile_row = [&](uint32_t column) { return t.tile_rows + 64 * (map_entry(t.map_row, column) & tile_number_mask); };
     const uint32_t fine = t.hofs & 7;
     uint32_t column = t.hofs >> 3;
     const int32_t head = static_cast<int32_t>(8 - fine);
 
-    if (any_uncovered_span(sel, head)) resolve_span(sel, tile_row(column) + fine, head, base, whole);
+    bool left = false;
+    if (any_uncovered_span(sel, head)) left |= resolve_span(sel, tile_row(column) + fine, head, base, whole);
     int32_t x = head;
     for (int32_t k = 0; k < tiles_per_row - 1; ++k, x += 8) {
         ++column;
-        if (K::any_uncovered8(sel + x)) K::resolve8(sel + x, tile_row(column), base, whole);
+        if (K::any_uncovered8(sel + x)) left |= K::resolve8(sel + x, tile_row(column), base, whole);
     }
     if (fine != 0) {
         ++column;
         if (any_uncovered_span(sel + x, static_cast<int32_t>(fine)))
-            resolve_span(sel + x, tile_row(column), static_cast<int32_t>(fine), base, whole);
+            left |= resolve_span(sel + x, tile_row(column), static_cast<int32_t>(fine), base, whole);
     }
+    return left;
 }
 
+// Every pixel is written: nothing is left uncovered.
 template <class K>
-inline void walk_16(const text_row& t, uint16_t base, uint16_t* sel) {
+inline bool walk_16(const text_row& t, uint16_t base, uint16_t* sel) {
     // tile_rows points at pixel row y of tile 0; tile n's row is 32 n further.
     for (int32_t k = 0; k < tiles_per_row; ++k, sel += 8) {
         if (!K::any_uncovered8(sel)) continue;
@@ -73,15 +79,12 @@ inline void walk_16(const text_row& t, uint16_t base, uint16_t* sel) {
         K::resolve8_nibbles(sel, t.tile_rows + 32 * (entry & tile_number_mask),
                             static_cast<uint16_t>(base + (entry >> 12) * 16u));
     }
+    return false;
 }
 
 template <class K>
-inline void walk(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
-    if (t.colours256) {
-        walk_256<K>(t, base, whole, sel);
-    } else {
-        walk_16<K>(t, base, sel);
-    }
+inline bool walk(const text_row& t, uint16_t base, bool whole, uint16_t* sel) {
+    return t.colours256 ? walk_256<K>(t, base, whole, sel) : walk_16<K>(t, base, sel);
 }
 
 } // namespace

@@ -30,18 +30,31 @@ struct layer_plan {
     write_case how;
 };
 
+write_case write_case_of(bool colours256, layer_effect effect, bool first_of_four) {
+    if (colours256) {
+        return first_of_four ? write_case::opaque : effect.alpha ? write_case::into_aux : write_case::transparent;
+    }
+    return effect.alpha ? write_case::into_aux_16 : write_case::whole_16;
+}
+
 layer_plan plan_layer(int32_t layer, int32_t row, layer_effect effect, bool first_of_four) {
     const text_row t = text_row_of(layer, row);
-    write_case how;
-    if (t.colours256) {
-        how = first_of_four ? write_case::opaque : effect.alpha ? write_case::into_aux : write_case::transparent;
-    } else {
-        how = effect.alpha ? write_case::into_aux_16 : write_case::whole_16;
-    }
-    return {t, effect.base, how};
+    return {t, effect.base, write_case_of(t.colours256, effect, first_of_four)};
 }
 
 bool writes_whole(write_case how) { return how == write_case::opaque || how == write_case::whole_16; }
+
+// The first of plans[0 .. count) that can show: the front-most one written
+// whole and not blended, unless a blended one lies below it, whose aux_buffer
+// row stays visible whatever covers it in the frame.
+int32_t first_shown(const layer_plan* plans, const bool* blended, int32_t count) {
+    int32_t first = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (blended[k]) return first;
+        if (writes_whole(plans[k].how)) first = k;
+    }
+    return first;
+}
 
 // Resolves plans[0 .. count) (back to front) and the sprites, if asked, over
 // the frame row.
@@ -54,22 +67,19 @@ void resolve_group(const layer_plan* plans, int32_t count, bool with_sprites, co
     }
     alignas(16) uint16_t sel[row_pixels];
     clear_selectors(sel);
-    const bool painted = with_sprites && paint_sprite_row(row, sel);
+    const bool painted = with_sprites && resolve_sprite_row(row, sel);
     if (count == 0 && !painted) return;
     if (!painted && writes_whole(plans[count - 1].how)) {
         draw_text_row_whole(plans[count - 1].row, table + plans[count - 1].base, frame);
         return;
     }
-    bool covered = false;
-    for (int32_t k = count - 1; k >= 0 && !covered; --k) {
-        if ((painted || k != count - 1) && !row_has_uncovered(sel)) {
-            covered = true;
-            break;
-        }
-        resolve_text_row(plans[k].row, plans[k].base, writes_whole(plans[k].how), sel);
-        // A background written whole leaves nothing for those below it.
-        covered = writes_whole(plans[k].how);
+    // Each background tells whether it left any pixel uncovered for those
+    // below it.
+    bool uncovered = !painted || row_has_uncovered(sel);
+    for (int32_t k = count - 1; k >= 0 && uncovered; --k) {
+        uncovered = resolve_text_row(plans[k].row, plans[k].base, writes_whole(plans[k].how), sel);
     }
+    const bool covered = !uncovered;
     if (covered) {
         write_all_selected(table, sel, frame);
     } else {
@@ -89,12 +99,7 @@ void draw_blended(const layer_plan& plan, const uint16_t* table, const line_effe
         write_indexed(palette, indices, frame);
         break;
     case write_case::into_aux:
-        for (int32_t i = 0; i < row_pixels; ++i) {
-            // A select, not a branch: index 0 comes and goes within a row.
-            const uint16_t colour = palette[indices[i]];
-            const uint16_t opaque = static_cast<uint16_t>(0u - static_cast<uint32_t>(indices[i] != 0));
-            aux[i] = static_cast<uint16_t>(frame[i] ^ ((frame[i] ^ colour) & opaque));
-        }
+        write_over(palette, indices, frame, aux);
         break;
     default:
         write_indexed(palette, indices, aux);
@@ -139,17 +144,26 @@ void compose_tiled_line(uint16_t dispcnt) {
     int32_t count = 0;
     int32_t last = -1;
     bool brightness = false;
+    int32_t layers[4];
     for (int32_t position = mode + 1; position < 5; ++position) {
         const int32_t layer = layer_order[position].layer;
         if (!(dispcnt & (dispcnt_bg0_on << layer))) continue;
         const layer_effect effect = effect_of(effects, layer & 3, last);
-        plans[count] = plan_layer(layer & 3, row, effect, ((layers_drawn + count) & 3) == 0);
+        const bool colours256 = (io_read16(bgcnt_offset(layer & 3)) & bgcnt_256_colours) != 0;
+        plans[count].base = effect.base;
+        plans[count].how = write_case_of(colours256, effect, ((layers_drawn + count) & 3) == 0);
         blended[count] = effect.alpha;
+        layers[count] = layer & 3;
         brightness |= effect.base == sel_effect;
         last = layer & 3;
         ++count;
     }
-    compose(plans, blended, count, sprites_shown(), colour_table_for(effects, brightness), effects, row);
+    // The rows of the backgrounds hidden under one written whole are not
+    // looked for.
+    const int32_t first = first_shown(plans, blended, count);
+    for (int32_t k = first; k < count; ++k) plans[k].row = text_row_of(layers[k], row);
+    compose(plans + first, blended + first, count - first, sprites_shown(), colour_table_for(effects, brightness),
+            effects, row);
     last_drawn_layer = last;
     layers_drawn = 0;
 }
