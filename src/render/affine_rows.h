@@ -5,7 +5,9 @@
 // with 32-bit wrap-around; positions outside the W x H bitmap take the fill
 // value.  Position L's row starts at (L / W) * W, and L / W is (L * m) >> 23
 // with m = ceil(2^23 / W), exact for every L inside the bitmap: the row
-// needs no table.
+// needs no table.  That is the scalar form; the SSE2 form
+// (affine_rows_sse2.cpp) steps the positions 8 at a time and finds the row
+// from half the position with a 16-bit multiply, proven exact there.
 #pragma once
 
 #include <cstdint>
