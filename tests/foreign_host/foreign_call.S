@@ -154,11 +154,10 @@ _foreign_call:
         pcmpeqd %xmm7, %xmm7
         .endm
 
-/* host_query: stdcall, (kind, code, value, zero), the callee removes the 16
- * argument bytes.  The answer comes from foreign_host_answer(kind, code,
- * value, zero, eflags, entry_esp), a cdecl function of the test. */
-        .globl _foreign_host_query
-_foreign_host_query:
+/* The bodies of the host functions below, up to their return: each hands
+ * its arguments, the flags it was entered with and its entry ESP to the
+ * test's cdecl function, then clobbers what a foreign callee may. */
+        .macro  host_query_body
         movl    %esp, %eax
         pushfl
         popl    %ecx
@@ -171,13 +170,9 @@ _foreign_host_query:
         call    _foreign_host_answer
         addl    $24, %esp
         clobber_scratch
-        ret     $16
+        .endm
 
-/* host_irq: 32-bit fastcall, the bit in CL, the low byte of IE in DL, the
- * vector on the stack; the callee removes the 4 bytes of the vector.  Passed
- * on to foreign_host_irq(ecx, edx, vector, eflags, entry_esp), cdecl. */
-        .globl _foreign_host_irq
-_foreign_host_irq:
+        .macro  host_irq_body
         movl    %esp, %eax
         pushl   %eax
         pushfl
@@ -187,6 +182,22 @@ _foreign_host_irq:
         call    _foreign_host_irq_record
         addl    $20, %esp
         clobber_scratch
+        .endm
+
+/* host_query: stdcall, (kind, code, value, zero), the callee removes the 16
+ * argument bytes.  The answer comes from foreign_host_answer(kind, code,
+ * value, zero, eflags, entry_esp), a cdecl function of the test. */
+        .globl _foreign_host_query
+_foreign_host_query:
+        host_query_body
+        ret     $16
+
+/* host_irq: 32-bit fastcall, the bit in CL, the low byte of IE in DL, the
+ * vector on the stack; the callee removes the 4 bytes of the vector.  Passed
+ * on to foreign_host_irq(ecx, edx, vector, eflags, entry_esp), cdecl. */
+        .globl _foreign_host_irq
+_foreign_host_irq:
+        host_irq_body
         ret     $4
 
 /* The same two host functions, breaking one rule on their way back, chosen
@@ -219,31 +230,12 @@ _foreign_host_irq:
 
         .globl _foreign_faulty_host_query
 _foreign_faulty_host_query:
-        movl    %esp, %eax
-        pushfl
-        popl    %ecx
-        pushl   %eax
-        pushl   %ecx
-        pushl   16(%eax)
-        pushl   12(%eax)
-        pushl   8(%eax)
-        pushl   4(%eax)
-        call    _foreign_host_answer
-        addl    $24, %esp
-        clobber_scratch
+        host_query_body
         return_breaking 16
 
         .globl _foreign_faulty_host_irq
 _foreign_faulty_host_irq:
-        movl    %esp, %eax
-        pushl   %eax
-        pushfl
-        pushl   4(%eax)
-        pushl   %edx
-        pushl   %ecx
-        call    _foreign_host_irq_record
-        addl    $20, %esp
-        clobber_scratch
+        host_irq_body
         return_breaking 4
 
 /* ESP mod 16 as this function finds it, its return address pushed. */
