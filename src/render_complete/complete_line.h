@@ -1,0 +1,100 @@
+// What the complete renderer composes one visible line from, and the sprite
+// line buffer it composes it with.  Two renderers implement this: the fast one
+// the complete plug-in runs (src/render_complete) and the plain per-pixel
+// reference beside it (src/render_complete_reference); given the same input
+// they give the same row, bit for bit.
+//
+// The complete timing (src/timing_complete) owns every delay of the hardware
+// and hands the renderers their result, so that the renderers themselves are
+// pure functions of their arguments:
+//   - the enable latch: `dispcnt` is DISPCNT as it stands in the block, with
+//     bits 7-12 (forced blank, BG0-BG3, OBJ) as they are in effect for this
+//     line.  The OBJ window needs the effective bit 12, so it is off while
+//     the OBJ layer's switch-on waits;
+//   - the affine reference counters of BG2 and BG3 (already chosen for a
+//     layer with vertical mosaic: the counters of the mosaic block's first
+//     line);
+//   - the sprites' line ahead: the sprite line buffer of line L is filled
+//     from the block as it stood at line L - 1's H-blank (line 0's at line
+//     227's), reading OAM, the sprite tiles, DISPCNT's mode and mapping bit
+//     and MOSAIC's sprite sizes from that block.  Palettes are looked up when
+//     the line is composed, from the block of line L itself.
+//
+// Hardware rules both renderers follow where the register references leave
+// a choice (the README lists them for players):
+//   - video RAM reads of the backgrounds (map entries, tile data, bitmaps)
+//     at block offsets 0x10000 and above, which the backgrounds cannot reach
+//     in the tiled modes, read as 0 (in the tiled modes: transparent);
+//     bitmap modes read their frames where they lie (mode 3 runs to 0x12BFF);
+//   - sprite tile numbers wrap within the 1024 tiles (32 KiB) of sprite tile
+//     memory; in bitmap modes (3-5) a sprite whose tile number is below 512
+//     is not shown;
+//   - sprite shape 3 and OBJ mode 3 (attribute 0 bits 10-11) are not shown;
+//   - a sprite's box covers line L when (L - Y) mod 256 is below its height
+//     (twice the height for double size), whatever the height: a 128-line
+//     double-size box wraps past line 255 as any other;
+//   - windows: with the edges as written, X1 == X2 covers nothing, X1 < X2
+//     covers [X1, min(X2, 240)), X1 > X2 covers [X1, 240) and
+//     [0, min(X2, 240)); likewise Y with 160.  So X1 = 245, X2 = 250 covers
+//     nothing and X1 = 250, X2 = 245 the whole line;
+//   - sprite mosaic: each block shows the sprite's pixel at the block's first
+//     screen column and line (x - x % w, L - L % h); where that point lies
+//     outside the sprite (its rectangle; for an affine sprite, its box), the
+//     block leaves the line buffer as it is.
+#pragma once
+
+#include <cstdint>
+
+// One sprite pixel of the line buffer, attribute bits.
+constexpr uint8_t obj_priority_mask = 0x03; // 0 (front) to 3
+constexpr uint8_t obj_opaque = 1u << 2;     // the buffer holds a colour here
+constexpr uint8_t obj_semi = 1u << 3;       // semi-transparent
+constexpr uint8_t obj_window = 1u << 4;     // inside the OBJ window
+
+// The sprite line buffer, filled as the hardware fills it: sprites in OAM
+// order (0 first).  Each pixel starts as attr = 3 (priority 3, nothing else),
+// index = 0.  For each shown sprite covering the line, for each screen
+// column x in [0, 240) of its box:
+//   - OBJ-window sprites: an opaque pixel sets obj_window; nothing else;
+//   - an opaque pixel (colour index != 0) of a normal or semi-transparent
+//     sprite of priority p is written (index, attr = p | obj_opaque |
+//     semi flag | the obj_window bit kept) where the pixel is not obj_opaque
+//     or its priority is larger than p;
+//   - a transparent pixel (index 0) inside the sprite's rectangle (an affine
+//     sprite: inside its texture, not the rest of its box) of a normal or
+//     semi-transparent sprite of priority p smaller than the pixel's sets the
+//     pixel's priority to p and its semi flag to the sprite's, and keeps its
+//     colour (index, obj_opaque) and obj_window.
+// `index` is the OBJ palette entry: 0-255 for 256-colour sprites, bank * 16
+// + colour for 16-colour ones.
+struct complete_obj_line {
+    alignas(16) uint8_t index[240];
+    alignas(16) uint8_t attr[240];
+};
+
+// The layers the settings dialog shows (bit set: shown).  A hidden layer's
+// pixels are transparent; the OBJ window, which is not drawn, stays.
+constexpr uint8_t shown_bg0 = 1u << 0; // BGn: bit n
+constexpr uint8_t shown_obj = 1u << 4;
+constexpr uint8_t shown_all = 0x1F;
+
+struct complete_line_input {
+    const uint8_t* block; // the 256 KiB block as it stands at the line's H-blank
+    int32_t line;         // 0-159
+    uint16_t dispcnt;     // DISPCNT with bits 7-12 as in effect for this line
+    uint8_t shown_layers; // shown_* bits
+    // BG2 (index 0) and BG3 (index 1): the internal reference counters for
+    // this line, 28-bit signed values sign-extended to 32 bits, 8 fraction
+    // bits.  The steps PA and PC are read from the block.
+    int32_t affine_x[2];
+    int32_t affine_y[2];
+};
+
+// The fast renderer (src/render_complete): the plug-in's.
+void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line* objects);
+void complete_compose_line(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row);
+
+// The plain reference (src/render_complete_reference): the same results,
+// written pixel by pixel for the reader; never part of a plug-in.
+void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj_line* objects);
+void complete_reference_line(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row);
