@@ -6,7 +6,7 @@
 // interrupt handlers) and every presentation path (conversion, 1x and 2x,
 // frameskip), with the settings changed through the dialog the same way.
 // Each call must keep the calling convention and the host's state, each
-// callback into the host must arrive in the convention the README states,
+// callback into the host must arrive in the convention docs/host-interface.md states,
 // and every picture must be the one an ordinary host gets.  The rounds run
 // against pixtrel.dll and against pixtrel-debug.dll, which must draw the same
 // pictures and find nothing wrong with this host.
