@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs each fuzz target for the given number of seconds, starting from the
-# committed seed corpora (fuzz/corpus/<target>) and the corpus grown by
-# earlier runs (build/fuzz/corpus/<target>).  Fails on the first finding,
-# whose input is left in build/fuzz/findings/.
+# Runs the fuzz targets side by side for the given number of seconds each,
+# starting from the committed seed corpora (fuzz/corpus/<target>) and the
+# corpus grown by earlier runs (build/fuzz/corpus/<target>).  Fails when any
+# target finds a fault; its input is left in build/fuzz/findings/.
 #
 #   sh fuzz/run.sh <seconds> [target ...]      targets: frame dialog differential trace_reader
 #
@@ -16,18 +16,37 @@ shift || true
 targets="${*:-frame dialog differential trace_reader}"
 mkdir -p "$build/findings"
 for target in $targets; do
-  binary="$build/fuzz_$target"
-  [ -x "$binary" ] || { echo "fuzz: $binary is missing; build the fuzz preset first." >&2; exit 1; }
-  seeds=$target
-  [ "$target" = differential ] && seeds=frame
-  mkdir -p "$build/corpus/$target"
-  echo "== fuzz_$target for $seconds s"
-  "$binary" "$build/corpus/$target" "$root/fuzz/corpus/$seeds" \
-    -max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$target-" 2>"$build/fuzz_$target.log" || {
-      tail -n 60 "$build/fuzz_$target.log" >&2
-      echo "fuzz: fuzz_$target found a fault; the input is in $build/findings/" >&2
-      exit 1
-    }
-  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$build/fuzz_$target.log" | sed 's/^/   /'
+  [ -x "$build/fuzz_$target" ] || { echo "fuzz: $build/fuzz_$target is missing; build the fuzz preset first." >&2; exit 1; }
 done
+
+# Seeds of a target: its own corpus, or the one it shares.
+seeds_of() {
+  case "$1" in
+    differential) echo frame ;;
+    *) echo "$1" ;;
+  esac
+}
+
+echo "== fuzz: $targets, $seconds s each, side by side"
+pids=""
+for target in $targets; do
+  mkdir -p "$build/corpus/$target"
+  "$build/fuzz_$target" "$build/corpus/$target" "$root/fuzz/corpus/$(seeds_of "$target")" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$target-" >"$build/fuzz_$target.log" 2>&1 &
+  pids="$pids $target:$!"
+done
+
+failed=0
+for entry in $pids; do
+  target=${entry%%:*}
+  if wait "${entry#*:}"; then
+    echo "== fuzz_$target"
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$build/fuzz_$target.log" | sed 's/^/   /'
+  else
+    tail -n 60 "$build/fuzz_$target.log" >&2
+    echo "fuzz: fuzz_$target found a fault; the input is in $build/findings/" >&2
+    failed=1
+  fi
+done
+exit $failed
