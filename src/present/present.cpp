@@ -13,10 +13,6 @@
 
 namespace {
 
-// The rows at the bottom of the client area that the stretched picture
-// leaves to the host.
-constexpr int32_t stretch_bottom_margin = 20;
-
 // A top-down 16-bit picture of the frame's size whose colour masks (set by
 // gpu_reset) put red in the low five bits.
 void fill_bitmap_header() {
@@ -34,11 +30,10 @@ void fill_bitmap_header() {
 
 void gpu_present_frame() {
     host_notify(host_notice_frame_end, 0);
+    const bool presented = frame_will_be_presented();
     skip_counter += 1;
     layers_drawn = 0;
-
-    // Widened so that no frameskip value can overflow the comparison.
-    if (static_cast<int64_t>(skip_counter) < static_cast<int64_t>(gpu_settings.frameskip) + 1) return;
+    if (!presented) return;
     skip_counter = 0;
 
     const uint16_t* picture = frame_buffer;
@@ -62,7 +57,7 @@ void gpu_present_frame() {
     } else {
         // Stretched over the client area but its bottom rows; a client area
         // no higher than those rows gets nothing.
-        const int32_t height = client_rect.bottom - stretch_bottom_margin;
+        const int32_t height = stretched_picture_rows(client_rect);
         if (height > 0) {
             pt_stretch_dib(window_dc, 0, 0, client_rect.right, height, 0, 0, screen_width, screen_height, picture,
                            &frame_bitmap_info);
