@@ -284,8 +284,7 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     const bool composed = running && hblank_composes_line();
     const bool interrupt =
         running && real_irq != nullptr && hblank_requests_irq(io_regs[reg_dispstat], io_regs[reg_ie]);
-    // The first line after the visible ones.
-    const bool visible_part_done = running && current_line == screen_height && session.frame_composed;
+    const bool visible_part_done = running && line_follows_visible() && session.frame_composed;
     entry_sync sync = entry_sync::registers;
     if (composed) {
         if (session.every_line) {

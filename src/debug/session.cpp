@@ -247,7 +247,7 @@ void session_frame_ended() {
             // The client area as the blit just read it: no call of our own.
             width = client_rect.right - client_rect.left;
             height = client_rect.bottom - client_rect.top;
-            if (gpu_settings.output_scale == 2 && stretched_picture_rows(client_rect) <= 0) {
+            if (picture_is_stretched() && stretched_picture_rows(client_rect) <= 0) {
                 char what[160];
                 std::snprintf(what, sizeof what,
                               "the output scale is 2 and the client area is %d rows high, too low for any picture",

@@ -51,7 +51,7 @@ void gpu_present_frame() {
     fill_bitmap_header();
     pt_get_client_rect(host_window, &client_rect);
 
-    if (gpu_settings.output_scale == 1) {
+    if (!picture_is_stretched()) {
         pt_set_dib_to_device(window_dc, 0, 0, screen_width, screen_height, 0, 0, 0, screen_height, picture,
                              &frame_bitmap_info);
     } else {

@@ -29,7 +29,11 @@ inline bool frame_will_be_presented() { return skip_counter >= gpu_settings.fram
 // skip counter again at a presented frame, and only there.
 inline bool frame_was_presented() { return skip_counter == 0; }
 
-// The rows of the client area the stretched picture (output scale 2)
+// The picture is stretched over the client area (output scale 2), not blitted
+// at its natural size.
+inline bool picture_is_stretched() { return gpu_settings.output_scale != 1; }
+
+// The rows of the client area the stretched picture
 // covers: all but the bottom 20, left to the host.  None (0 or less) when
 // the client area is no higher than those.
 constexpr int32_t stretch_bottom_margin = 20;

@@ -15,6 +15,9 @@
 // gpu_hblank at this counter runs a visible line: one of the picture's rows.
 inline bool line_is_visible() { return current_line < screen_height; }
 
+// gpu_hblank at this counter runs the first line after the visible ones.
+inline bool line_follows_visible() { return current_line == screen_height; }
+
 // gpu_hblank at this counter composes a row of the picture: a visible line
 // of a frame that is composed.
 inline bool hblank_composes_line() { return line_is_visible() && frame_is_composed(); }

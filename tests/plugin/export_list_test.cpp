@@ -1,9 +1,11 @@
 // The export list against what is written out beside it: pixtrel.def, which
-// names the DLL's exports and their stdcall decorations, and the table of
-// docs/host-interface.md.
+// names the DLL's exports and their stdcall decorations, the table of
+// docs/host-interface.md and the trace's export numbers in
+// docs/trace-format.md.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +54,28 @@ TEST(export_list, is_the_host_interface_pages_table_in_its_order) {
     std::vector<std::string> expected;
     for (const plugin_export& e : plugin_exports) expected.push_back(e.name);
     EXPECT_EQ(documented_exports(), expected);
+}
+
+// The paragraph of docs/trace-format.md that begins with "Exports:", as
+// (number, name) pairs: "0 `gpu_init`, 1 `gpu_reset`, ...".
+std::vector<std::pair<int, std::string>> exports_in_the_trace_format() {
+    std::string paragraph;
+    for (const std::string& line : lines_of(PIXTREL_SOURCE_DIR "/docs/trace-format.md")) {
+        if (paragraph.empty() && line.rfind("Exports:", 0) != 0) continue;
+        if (line.empty()) break;
+        paragraph += line + " ";
+    }
+    std::vector<std::pair<int, std::string>> pairs;
+    const std::regex pair("([0-9]+) `([a-z_]+)`");
+    for (std::sregex_iterator m(paragraph.begin(), paragraph.end(), pair), end; m != end; ++m)
+        pairs.emplace_back(std::stoi((*m)[1]), (*m)[2]);
+    return pairs;
+}
+
+TEST(export_list, numbers_the_exports_as_the_trace_format_page_does) {
+    std::vector<std::pair<int, std::string>> expected;
+    for (const plugin_export& e : plugin_exports) expected.emplace_back(e.number, e.name);
+    EXPECT_EQ(exports_in_the_trace_format(), expected);
 }
 
 } // namespace
