@@ -74,8 +74,14 @@ void debug_log_header(const char* trace_path) {
 void debug_log_summary(const entry_facts& facts) {
     char text[2048];
     std::size_t n = 0;
+    // A text with no values is copied, not taken as a format.
     const auto add = [&](const char* format, auto... values) {
-        if (n < sizeof text) n += std::snprintf(text + n, sizeof text - n, format, values...);
+        if (n >= sizeof text) return;
+        if constexpr (sizeof...(values) == 0) {
+            n += std::snprintf(text + n, sizeof text - n, "%s", format);
+        } else {
+            n += std::snprintf(text + n, sizeof text - n, format, values...);
+        }
     };
     add("summary: stack alignments at entry (mod 16):");
     for (int k = 0; k < 4; ++k)
