@@ -13,6 +13,10 @@
 
 namespace {
 
+// The rows at the bottom of the client area that the stretched picture
+// leaves to the host.
+constexpr int32_t stretch_bottom_margin = 20;
+
 // A top-down 16-bit picture of the frame's size whose colour masks (set by
 // gpu_reset) put red in the low five bits.
 void fill_bitmap_header() {
@@ -27,6 +31,19 @@ void fill_bitmap_header() {
 }
 
 } // namespace
+
+// The skip counter counts the frames ended since the last presented one.
+bool frame_is_composed() { return skip_counter == gpu_settings.frameskip; }
+
+// A frameskip lowered below the counter presents at once.
+bool frame_will_be_presented() { return skip_counter >= gpu_settings.frameskip; }
+
+// The counter starts again at a presented frame, and only there.
+bool frame_was_presented() { return skip_counter == 0; }
+
+bool picture_is_stretched() { return gpu_settings.output_scale != 1; }
+
+int32_t stretched_picture_rows(const pt_rect& client) { return client.bottom - stretch_bottom_margin; }
 
 void gpu_present_frame() {
     host_notify(host_notice_frame_end, 0);

@@ -11,6 +11,31 @@
 #include "present/present.h"
 #include "render/render.h"
 
+// ------------------------------------------------------------------ rules
+
+bool line_is_visible() { return current_line < screen_height; }
+
+bool line_follows_visible() { return current_line == screen_height; }
+
+bool hblank_composes_line() { return line_is_visible() && frame_is_composed(); }
+
+// On visible lines only.
+bool hblank_requests_irq(uint8_t dispstat, uint8_t ie) {
+    return line_is_visible() && (dispstat & dispstat_hblank_irq) && (ie & irq_hblank);
+}
+
+// The counter reaches screen_height + 1.
+bool advance_starts_vblank() { return current_line + 1 == screen_height + 1; }
+
+bool vblank_requests_irq(uint8_t dispstat, uint8_t ie) {
+    return (dispstat & dispstat_vblank_irq) && (ie & irq_vblank);
+}
+
+// The counter reaches lines_per_frame.
+bool advance_ends_frame() { return current_line + 1 == lines_per_frame; }
+
+// ------------------------------------------------------------ entry points
+
 // Both line entry points do nothing unless gpu_reset has set io_regs since
 // the last gpu_init (it is null before and after gpu_close).
 
