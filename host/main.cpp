@@ -42,6 +42,7 @@
 namespace {
 
 using namespace demo;
+using namespace hostkit;
 
 struct options {
     std::string dll;

@@ -9,7 +9,7 @@
 bool write_png(const std::string& path, const uint16_t* picture, std::string& error) {
     static const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     (void)com;
-    demo::picture pic;
+    hostkit::picture pic;
     pic.width = 240;
     pic.height = 160;
     pic.bgr.resize(240 * 160 * 3);
@@ -19,7 +19,7 @@ bool write_png(const std::string& path, const uint16_t* picture, std::string& er
             pic.bgr[3 * i + 2 - c] = static_cast<uint8_t>(v << 3 | v >> 2);
         }
     }
-    return demo::save_png(path, pic, error);
+    return hostkit::save_png(path, pic, error);
 }
 
-bool make_picture_folder(const std::string& path) { return demo::make_directories(path); }
+bool make_picture_folder(const std::string& path) { return hostkit::make_directories(path); }

@@ -22,14 +22,12 @@
 
 #include "png_writer.h"
 #include "replay_target.h"
+#include "plugin/export_list.h"
 #include "trace/picture_hash.h"
 
 namespace tf = trace_format;
 
 namespace {
-
-const char* export_names[8] = {"gpu_init", "gpu_reset", "gpu_close", "gpu_get",
-                               "gpu_set", "gpu_config", "gpu_hblank", "gpu_advance_line"};
 
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* f, ...) {
@@ -223,12 +221,12 @@ void do_call(engine& g, const tf::record& c) {
     }
     if (r->kind != tf::record_return || r->value[tf::ret::which] != which) {
         return bad_input(g, format("in the chunk at byte %" PRIu64 ": %s without its return", g.reader.chunk_offset,
-                                   export_names[which]));
+                                   plugin_export_name(which)));
     }
     const uint64_t want = r->value[tf::ret::result];
     take(g);
     if (!results_agree(which, a0, result, want)) {
-        return mismatch(g, line, format("%s(0x%" PRIX64 ") returned 0x%" PRIX64 ", recorded 0x%" PRIX64, export_names[which],
+        return mismatch(g, line, format("%s(0x%" PRIX64 ") returned 0x%" PRIX64 ", recorded 0x%" PRIX64, plugin_export_name(which),
                                         a0, result, want));
     }
     switch (which) {

@@ -169,14 +169,14 @@ uint64_t target_window() { return reinterpret_cast<uintptr_t>(window); }
 uint64_t target_irq_function() { return reinterpret_cast<uintptr_t>(&irq); }
 
 bool target_apply_settings(const plugin_settings& s, std::string& error) {
-    demo::robot_request request;
+    hostkit::robot_request request;
     request.limit_fps = s.limit_fps != 0;
     request.frameskip = s.frameskip;
     request.output_scale = s.output_scale;
     request.obj_enabled = s.obj_enabled != 0 ? 1 : 0;
     request.truncate_colors = s.truncate_colors != 0 ? 1 : 0;
     std::string capture_error;
-    if (!demo::apply_settings(lib, window, request, &settings_confirmed, error, capture_error)) return false;
+    if (!hostkit::apply_settings(lib, window, request, &settings_confirmed, error, capture_error)) return false;
     current = s;
     pump_messages();
     return true;
@@ -210,7 +210,7 @@ bool target_picture(int32_t scale, uint16_t* picture) {
     const int32_t step = scale == 2 ? 2 : 1;
     HDC dc = GetDC(window);
     const RECT area = {0, 0, 240 * step, 160 * step};
-    const demo::picture pic = demo::capture(dc, area);
+    const hostkit::picture pic = hostkit::capture(dc, area);
     ReleaseDC(window, dc);
     if (pic.width != area.right || pic.height != area.bottom) return false;
     for (int32_t y = 0; y < 160; ++y) {

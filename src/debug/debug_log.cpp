@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/findings.h"
 #include "platform/debug_platform.h"
 #include "plugin/state.h"
 #include "ui/settings.h"
@@ -47,6 +46,8 @@ void debug_log_line(const char* line) {
     pt_debug_output(line);
 }
 
+void debug_log_write(const char* text) { write(text); }
+
 void debug_log_find_folder() { resolved = false; }
 
 void debug_log_header(const char* trace_path) {
@@ -73,17 +74,15 @@ void debug_log_header(const char* trace_path) {
 void debug_log_summary(const entry_facts& facts) {
     char text[2048];
     std::size_t n = 0;
+    // A text with no values is copied, not taken as a format.
     const auto add = [&](const char* format, auto... values) {
-        if (n < sizeof text) n += std::snprintf(text + n, sizeof text - n, format, values...);
+        if (n >= sizeof text) return;
+        if constexpr (sizeof...(values) == 0) {
+            n += std::snprintf(text + n, sizeof text - n, "%s", format);
+        } else {
+            n += std::snprintf(text + n, sizeof text - n, format, values...);
+        }
     };
-    bool any = false;
-    for (int id = 0; id < finding_count; ++id) {
-        const uint32_t total = finding_total(static_cast<finding_id>(id));
-        if (total == 0) continue;
-        add("summary: %s: %u\n", finding_kinds[id].name, total);
-        any = true;
-    }
-    if (!any) add("summary: no findings\n");
     add("summary: stack alignments at entry (mod 16):");
     for (int k = 0; k < 4; ++k)
         if (facts.alignments & (1u << k)) add(" %d", 4 * k);

@@ -1,6 +1,7 @@
 // The debug build's log, pixtrel-debug.log in the debug folder: appended
 // to, a header at the start of each session, one line per finding and a
-// summary at its end.
+// summary at its end (the findings' lines from debug/findings.h, then the
+// entry facts).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ const char* debug_folder();
 void debug_log_find_folder();
 // Writes a line (ending in a line feed) to the log and the debugger output.
 void debug_log_line(const char* line);
+// Writes lines to the log only.
+void debug_log_write(const char* text);
 
 // What the calls into the plug-in looked like on entry: not faults, but a
 // host author wants to know.
@@ -29,5 +32,5 @@ struct entry_facts {
 // The header of a session: time, version, host, processor, settings and
 // where the trace goes ("off" when not recording).
 void debug_log_header(const char* trace_path);
-// The summary: a count per finding seen, and the entry facts.
+// The summary's lines of the entry facts.
 void debug_log_summary(const entry_facts& facts);

@@ -6,6 +6,7 @@
 // each call into the host and pass it on.
 #include <atomic>
 #include <cstdio>
+#include <type_traits>
 
 #include "debug/debug_log.h"
 #include "debug/findings.h"
@@ -13,23 +14,40 @@
 #include "debug/memory_watch.h"
 #include "debug/session.h"
 #include "pixtrel/pixtrel.h"
+#include "plugin/export_list.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "timing/timing.h"
 #include "ui/settings.h"
 
+// The plug-in's own exports, under their inner names (inner_names.h).
 extern "C" {
-uint8_t PIXTREL_STDCALL plugin_gpu_init(pixtrel_host_query_fn query);
-uint8_t PIXTREL_STDCALL plugin_gpu_reset(void);
-void PIXTREL_STDCALL plugin_gpu_close(void);
-pixtrel_value PIXTREL_STDCALL plugin_gpu_get(int32_t code);
-void PIXTREL_STDCALL plugin_gpu_set(int32_t code, pixtrel_value value, pixtrel_value value2);
-int32_t PIXTREL_STDCALL plugin_gpu_config(pixtrel_window parent);
-void PIXTREL_STDCALL plugin_gpu_hblank(void);
-void PIXTREL_STDCALL plugin_gpu_advance_line(void);
+#define PIXTREL_INNER_EXPORT(number, name, result, parameters, bytes) result PIXTREL_STDCALL plugin_##name parameters;
+PIXTREL_EXPORTS(PIXTREL_INNER_EXPORT)
+#undef PIXTREL_INNER_EXPORT
 #ifdef _WIN32
 int PIXTREL_STDCALL plugin_dll_main(void* module, unsigned long reason, void* reserved);
 #endif
 }
+
+// pixtrel.h, written out for host authors, declares the exports as the list
+// does, and on 32-bit Windows each pops the bytes pixtrel.def names.
+namespace {
+template <typename F>
+struct argument_bytes;
+template <typename R, typename... A>
+struct argument_bytes<R(A...)> {
+    static constexpr uint32_t value = (0u + ... + static_cast<uint32_t>((sizeof(A) + 3) / 4 * 4));
+};
+} // namespace
+#define PIXTREL_EXPORT_CHECK(number, name, result, parameters, bytes)                                  \
+    static_assert(std::is_same_v<decltype(&::name), result(PIXTREL_STDCALL*) parameters>,              \
+                  #name " is declared in pixtrel.h as in the export list");                             \
+    static_assert(std::is_same_v<decltype(&::plugin_##name), decltype(&::name)>, #name "'s inner name"); \
+    static_assert(sizeof(void*) != 4 || argument_bytes<result parameters>::value == bytes,              \
+                  #name "'s argument bytes");
+PIXTREL_EXPORTS(PIXTREL_EXPORT_CHECK)
+#undef PIXTREL_EXPORT_CHECK
 
 namespace {
 
@@ -263,10 +281,10 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     // the frame is marked so, and from then on every composed line is
     // looked at (after the H-blank handler's return when the host has one).
     const bool running = io_regs != nullptr;
-    const bool composed = running && current_line < screen_height && skip_counter == gpu_settings.frameskip;
-    const bool interrupt = running && current_line < screen_height && real_irq != nullptr &&
-                           (io_regs[reg_dispstat] & dispstat_hblank_irq) && (io_regs[reg_ie] & irq_hblank);
-    const bool visible_part_done = running && current_line == screen_height && session.frame_composed;
+    const bool composed = running && hblank_composes_line();
+    const bool interrupt =
+        running && real_irq != nullptr && hblank_requests_irq(io_regs[reg_dispstat], io_regs[reg_ie]);
+    const bool visible_part_done = running && line_follows_visible() && session.frame_composed;
     entry_sync sync = entry_sync::registers;
     if (composed) {
         if (session.every_line) {
@@ -292,7 +310,7 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
 extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     PIXTREL_ENTRY_FLAGS;
     export_call call(trace_gpu_advance_line, entered_with_df, entry_stack, entry_sync::registers);
-    const bool ends_frame = io_regs != nullptr && current_line == lines_per_frame - 1;
+    const bool ends_frame = io_regs != nullptr && advance_ends_frame();
     if (check_line_call("gpu_advance_line")) {
         check_advance_order();
         check_interrupt_due(false, real_irq != nullptr);

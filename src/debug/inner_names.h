@@ -13,3 +13,21 @@
 #define gpu_hblank plugin_gpu_hblank
 #define gpu_advance_line plugin_gpu_advance_line
 #define DllMain plugin_dll_main
+
+#include "plugin/export_list.h"
+
+// Every export of the list is renamed above, to plugin_<name>: its name,
+// expanded, must read so.
+namespace inner_names {
+constexpr bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+#define PIXTREL_INNER_TEXT(name) #name
+#define PIXTREL_INNER_CHECK(number, name, result, parameters, bytes)                   \
+    static_assert(same_text(PIXTREL_INNER_TEXT(name), "plugin_" #name), \
+                  "an export without its inner name: " #name);
+PIXTREL_EXPORTS(PIXTREL_INNER_CHECK)
+#undef PIXTREL_INNER_CHECK
+#undef PIXTREL_INNER_TEXT
+} // namespace inner_names

@@ -9,6 +9,8 @@
 #include "debug/memory_watch.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "present/present.h"
+#include "timing/timing.h"
 #include "ui/settings.h"
 
 debug_session session = {};
@@ -17,8 +19,6 @@ namespace {
 
 constexpr uint64_t default_trace_mb = 1024;
 constexpr uint32_t cpuid_sse_bit = 1u << 25;
-// The rows the stretched picture leaves at the bottom of the client area.
-constexpr int32_t stretch_margin = 20;
 
 call_site here() { return {session.frame, current_line, session.call}; }
 
@@ -69,6 +69,7 @@ trace_keyframe keyframe_now() {
 
 void end_session() {
     if (!session.open) return;
+    log_findings_summary();
     debug_log_summary(session.facts);
     trace_close();
     session.open = false;
@@ -184,9 +185,8 @@ void check_interrupt_due(bool hblank, bool has_function) {
     if (has_function || io_regs == nullptr) return;
     const uint8_t dispstat = io_regs[reg_dispstat];
     const uint8_t ie = io_regs[reg_ie];
-    const bool due = hblank ? current_line < screen_height && (dispstat & dispstat_hblank_irq) && (ie & irq_hblank)
-                            : current_line + 1 == screen_height + 1 && (dispstat & dispstat_vblank_irq) &&
-                                  (ie & irq_vblank);
+    const bool due =
+        hblank ? hblank_requests_irq(dispstat, ie) : advance_starts_vblank() && vblank_requests_irq(dispstat, ie);
     if (!due) return;
     char what[160];
     std::snprintf(what, sizeof what, "the %s interrupt is enabled in DISPSTAT and IE but the host gave no interrupt "
@@ -234,7 +234,7 @@ void session_after_line() {
 
 void session_frame_ended() {
     // Presented: blitted into a window.
-    bool presented = skip_counter == 0 && window_dc != nullptr;
+    bool presented = frame_was_presented() && window_dc != nullptr;
     // Named as the presentation saw it, with the counter at 228.
     const call_site ending = {session.frame, lines_per_frame, session.call};
     int32_t width = 0, height = 0;
@@ -247,7 +247,7 @@ void session_frame_ended() {
             // The client area as the blit just read it: no call of our own.
             width = client_rect.right - client_rect.left;
             height = client_rect.bottom - client_rect.top;
-            if (gpu_settings.output_scale == 2 && height <= stretch_margin) {
+            if (picture_is_stretched() && stretched_picture_rows(client_rect) <= 0) {
                 char what[160];
                 std::snprintf(what, sizeof what,
                               "the output scale is 2 and the client area is %d rows high, too low for any picture",

@@ -50,6 +50,12 @@ constexpr uint32_t pt_bi_bitfields = 3;
 // --- memory (LocalAlloc with LMEM_ZEROINIT / LocalFree) -------------------
 void* pt_alloc_zeroed(std::size_t bytes);
 void pt_free(void* block);
+// The memory block shared with the host (gpu_get(0x206)), zero-filled.  In
+// the plug-in (memory_block_*.cpp) it is allocated as any other block; the
+// debug build's platform (debug_platform_*.cpp) allocates it write-watched
+// where the system can, to find the pages the host writes.
+void* pt_alloc_memory_block(std::size_t bytes);
+void pt_free_memory_block(void* block);
 
 // --- processor ------------------------------------------------------------
 // EDX of CPUID function 1.

@@ -42,7 +42,7 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query) {
 
     // Both allocations are made before either is tested; whichever succeeded
     // stays allocated until gpu_close.
-    gpu_memory = static_cast<uint8_t*>(pt_alloc_zeroed(gpu_memory_size));
+    gpu_memory = static_cast<uint8_t*>(pt_alloc_memory_block(gpu_memory_size));
     frame_area = pt_alloc_zeroed(static_cast<std::size_t>(screen_width) * screen_height * 4 + 16);
     if (gpu_memory == nullptr || frame_area == nullptr) {
         error_text = error_no_memory;
@@ -92,7 +92,7 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
 
 void release_plugin_memory() {
     pt_free(frame_area);
-    pt_free(gpu_memory);
+    pt_free_memory_block(gpu_memory);
     frame_area = nullptr;
     gpu_memory = nullptr;
     frame_buffer = nullptr;

@@ -32,13 +32,25 @@ void fill_bitmap_header() {
 
 } // namespace
 
+// The skip counter counts the frames ended since the last presented one.
+bool frame_is_composed() { return skip_counter == gpu_settings.frameskip; }
+
+// A frameskip lowered below the counter presents at once.
+bool frame_will_be_presented() { return skip_counter >= gpu_settings.frameskip; }
+
+// The counter starts again at a presented frame, and only there.
+bool frame_was_presented() { return skip_counter == 0; }
+
+bool picture_is_stretched() { return gpu_settings.output_scale != 1; }
+
+int32_t stretched_picture_rows(const pt_rect& client) { return client.bottom - stretch_bottom_margin; }
+
 void gpu_present_frame() {
     host_notify(host_notice_frame_end, 0);
+    const bool presented = frame_will_be_presented();
     skip_counter += 1;
     layers_drawn = 0;
-
-    // Widened so that no frameskip value can overflow the comparison.
-    if (static_cast<int64_t>(skip_counter) < static_cast<int64_t>(gpu_settings.frameskip) + 1) return;
+    if (!presented) return;
     skip_counter = 0;
 
     const uint16_t* picture = frame_buffer;
@@ -56,13 +68,13 @@ void gpu_present_frame() {
     fill_bitmap_header();
     pt_get_client_rect(host_window, &client_rect);
 
-    if (gpu_settings.output_scale == 1) {
+    if (!picture_is_stretched()) {
         pt_set_dib_to_device(window_dc, 0, 0, screen_width, screen_height, 0, 0, 0, screen_height, picture,
                              &frame_bitmap_info);
     } else {
         // Stretched over the client area but its bottom rows; a client area
         // no higher than those rows gets nothing.
-        const int32_t height = client_rect.bottom - stretch_bottom_margin;
+        const int32_t height = stretched_picture_rows(client_rect);
         if (height > 0) {
             pt_stretch_dib(window_dc, 0, 0, client_rect.right, height, 0, 0, screen_width, screen_height, picture,
                            &frame_bitmap_info);

@@ -4,10 +4,10 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "present/present.h"
 #include "render/line_latch.h"
 #include "render/line_rows.h"
 #include "render/render.h"
-#include "ui/settings.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void gpu_render_line() {
     latch_bg2_affine();
 
     // Only the frame that will be presented is composed.
-    if (skip_counter != gpu_settings.frameskip) return;
+    if (!frame_is_composed()) return;
 
     latch_mosaic_sizes();
 

@@ -5,9 +5,9 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "present/present.h"
 #include "render_reference/reference.h"
 #include "render/line_latch.h"
-#include "ui/settings.h"
 
 namespace reference {
 
@@ -24,7 +24,7 @@ void gpu_render_line() {
     latch_bg2_affine();
 
     // Only the frame that will be presented is composed.
-    if (skip_counter != gpu_settings.frameskip) return;
+    if (!frame_is_composed()) return;
 
     latch_mosaic_sizes();
 

@@ -1,5 +1,7 @@
 // The line counter, the display status flags and VCOUNT, and the interrupt
 // requests at H-blank and V-blank.
+#include "timing/timing.h"
+
 #include <cstdint>
 
 #include "pixtrel/pixtrel.h"
@@ -8,6 +10,31 @@
 #include "plugin/state.h"
 #include "present/present.h"
 #include "render/render.h"
+
+// ------------------------------------------------------------------ rules
+
+bool line_is_visible() { return current_line < screen_height; }
+
+bool line_follows_visible() { return current_line == screen_height; }
+
+bool hblank_composes_line() { return line_is_visible() && frame_is_composed(); }
+
+// On visible lines only.
+bool hblank_requests_irq(uint8_t dispstat, uint8_t ie) {
+    return line_is_visible() && (dispstat & dispstat_hblank_irq) && (ie & irq_hblank);
+}
+
+// The counter reaches screen_height + 1.
+bool advance_starts_vblank() { return current_line + 1 == screen_height + 1; }
+
+bool vblank_requests_irq(uint8_t dispstat, uint8_t ie) {
+    return (dispstat & dispstat_vblank_irq) && (ie & irq_vblank);
+}
+
+// The counter reaches lines_per_frame.
+bool advance_ends_frame() { return current_line + 1 == lines_per_frame; }
+
+// ------------------------------------------------------------ entry points
 
 // Both line entry points do nothing unless gpu_reset has set io_regs since
 // the last gpu_init (it is null before and after gpu_close).
@@ -18,13 +45,11 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     io_write8(reg_dispstat, dispstat);
 
     const uint8_t ie = io_read8(reg_ie);
-    if (current_line < screen_height && (dispstat & dispstat_hblank_irq) && (ie & irq_hblank)) {
-        host_request_irq(irq_hblank, ie);
-    }
+    if (hblank_requests_irq(dispstat, ie)) host_request_irq(irq_hblank, ie);
 
     // While a visible line is composed the counter holds its row plus one.
     const int32_t line = current_line;
-    if (line < screen_height) {
+    if (line_is_visible()) {
         current_line = line + 1;
         gpu_compose_line();
     }
@@ -35,15 +60,17 @@ extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     if (io_regs == nullptr) return;
     io_write8(reg_dispstat, io_read8(reg_dispstat) & static_cast<uint8_t>(~dispstat_hblank));
 
+    const bool starts_vblank = advance_starts_vblank();
+    const bool ends_frame = advance_ends_frame();
     current_line += 1;
     io_write8(reg_vcount, static_cast<uint8_t>(current_line));
 
-    if (current_line == screen_height + 1) {
+    if (starts_vblank) {
         const uint8_t dispstat = io_read8(reg_dispstat) | dispstat_vblank;
         io_write8(reg_dispstat, dispstat);
         const uint8_t ie = io_read8(reg_ie);
-        if ((dispstat & dispstat_vblank_irq) && (ie & irq_vblank)) host_request_irq(irq_vblank, ie);
-    } else if (current_line == lines_per_frame) {
+        if (vblank_requests_irq(dispstat, ie)) host_request_irq(irq_vblank, ie);
+    } else if (ends_frame) {
         // The presentation runs while the counter and VCOUNT still hold 228.
         gpu_present_frame();
         io_write8(reg_vcount, 0);

@@ -12,18 +12,14 @@
 
 #include <cstdint>
 
+#include "plugin/export_list.h"
 #include "ui/settings.h"
 
-// The eight exports, as the trace numbers them.
+// The eight exports, as the trace numbers them (plugin/export_list.h).
 enum trace_export : uint8_t {
-    trace_gpu_init = 0,
-    trace_gpu_reset = 1,
-    trace_gpu_close = 2,
-    trace_gpu_get = 3,
-    trace_gpu_set = 4,
-    trace_gpu_config = 5,
-    trace_gpu_hblank = 6,
-    trace_gpu_advance_line = 7,
+#define PIXTREL_TRACE_EXPORT(number, name, result, parameters, bytes) trace_##name = number,
+    PIXTREL_EXPORTS(PIXTREL_TRACE_EXPORT)
+#undef PIXTREL_TRACE_EXPORT
 };
 
 struct trace_session_info {

@@ -1,5 +1,5 @@
 // The native shared library as a native host uses it: dlopen, the eight
-// exports by name, and a presented frame in a host-owned surface.
+// exports of the list by name, and a presented frame in a host-owned surface.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -9,6 +9,7 @@
 
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
+#include "plugin/export_list.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ T sym(void* lib, const char* name) {
 TEST(shared_library, exports_and_draws_into_the_host_surface) {
     void* lib = dlopen(PIXTREL_SO_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    for (const char* name : {"gpu_init", "gpu_reset", "gpu_close", "gpu_get", "gpu_set", "gpu_config", "gpu_hblank",
-                             "gpu_advance_line"})
-        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    for (const plugin_export& e : plugin_exports) EXPECT_NE(dlsym(lib, e.name), nullptr) << e.name;
     EXPECT_EQ(dlsym(lib, "gpu_render_line"), nullptr) << "internal functions stay hidden";
 
     auto init = sym<uint8_t (*)(pixtrel_host_query_fn)>(lib, "gpu_init");

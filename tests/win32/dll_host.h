@@ -1,5 +1,6 @@
 // The Win32 tests' host: pixtrel.dll loaded the way an emulator loads it
-// (the demo's loader), and the host windows the tests draw into.
+// (the host kit's loader, hostkit/plugin_library.h), and the host windows
+// the tests draw into.
 #pragma once
 
 #include <windows.h>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dll_host.h"
+#include "plugin/export_list.h"
 
 // The interrupt function, written in assembly so that it checks the calling
 // convention itself rather than trusting the compiler's idea of fastcall:
@@ -86,10 +87,10 @@ TEST_F(plugin_host, exports_exactly_the_eight_functions_undecorated) {
     std::set<std::string> names;
     const auto* name_rvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
     for (DWORD i = 0; i < exports->NumberOfNames; ++i) names.insert(reinterpret_cast<const char*>(base + name_rvas[i]));
-    const std::set<std::string> expected = {"gpu_init",   "gpu_reset",  "gpu_close",  "gpu_get",
-                                            "gpu_set",    "gpu_config", "gpu_hblank", "gpu_advance_line"};
+    std::set<std::string> expected;
+    for (const plugin_export& e : plugin_exports) expected.insert(e.name);
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(exports->NumberOfFunctions, 8u);
+    EXPECT_EQ(exports->NumberOfFunctions, plugin_export_count);
 }
 
 TEST_F(plugin_host, imports_only_system_dlls) {

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/debug_platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -79,6 +80,12 @@ uint32_t pt_debug_thread_id() {
     thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
     return id;
 }
+
+// Nothing here watches memory: the block is allocated as the plug-in's is,
+// and every page asked about counts as written.
+void* pt_alloc_memory_block(std::size_t bytes) { return pt_alloc_zeroed(bytes); }
+
+void pt_free_memory_block(void* block) { pt_free(block); }
 
 void pt_debug_written_pages(const void* block, std::size_t bytes, const uint8_t* watched, uint8_t* dirty) {
     (void)block;

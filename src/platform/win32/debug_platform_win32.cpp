@@ -9,31 +9,30 @@
 
 namespace {
 
-// The 256 KiB memory block, allocated write-watched (zero-filled, as
-// VirtualAlloc gives it).  Everything else the plug-in allocates comes from
-// LocalAlloc, as in the plug-in.
+// The memory block, allocated write-watched (zero-filled, as VirtualAlloc
+// gives it), or from LocalAlloc as in the plug-in when the system cannot
+// watch it.  The plug-in's other allocations are its own (platform_win32.cpp).
+// pt_debug_written_pages has room for the pages of 256 KiB.
 constexpr std::size_t watched_bytes = 0x40000;
 void* watched_block = nullptr;
 
-
 } // namespace
 
-void* pt_alloc_zeroed(std::size_t bytes) {
-    if (bytes == watched_bytes && watched_block == nullptr) {
+void* pt_alloc_memory_block(std::size_t bytes) {
+    if (watched_block == nullptr && bytes <= watched_bytes) {
         watched_block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT | MEM_WRITE_WATCH, PAGE_READWRITE);
         if (watched_block != nullptr) return watched_block;
     }
-    return LocalAlloc(LMEM_ZEROINIT, bytes);
+    return pt_alloc_zeroed(bytes);
 }
 
-void pt_free(void* block) {
-    if (block == nullptr) return;
-    if (block == watched_block) {
+void pt_free_memory_block(void* block) {
+    if (block != nullptr && block == watched_block) {
         VirtualFree(block, 0, MEM_RELEASE);
         watched_block = nullptr;
         return;
     }
-    LocalFree(block);
+    pt_free(block);
 }
 
 void pt_debug_written_pages(const void* block, std::size_t bytes, const uint8_t* watched, uint8_t* dirty) {

@@ -15,15 +15,11 @@ static_assert(pt_bst_checked == BST_CHECKED && pt_bst_unchecked == BST_UNCHECKED
 static_assert(pt_idok == IDOK && pt_idcancel == IDCANCEL, "command ids");
 static_assert(pt_bi_bitfields == BI_BITFIELDS, "compression");
 
-// The debug build allocates the memory block write-watched, so that it can
-// tell which pages the host wrote (debug_platform_win32.cpp).
-#ifndef PIXTREL_DEBUG_BUILD
 void* pt_alloc_zeroed(std::size_t bytes) { return LocalAlloc(LMEM_ZEROINIT, bytes); }
 
 void pt_free(void* block) {
     if (block != nullptr) LocalFree(block);
 }
-#endif
 
 uint32_t pt_cpuid_features() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;

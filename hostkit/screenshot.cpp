@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace demo {
+namespace hostkit {
 
 namespace {
 
@@ -129,4 +129,4 @@ bool make_directories(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-} // namespace demo
+} // namespace hostkit

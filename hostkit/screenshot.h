@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace demo {
+namespace hostkit {
 
 struct picture {
     int width = 0;
@@ -24,4 +24,4 @@ bool save_png(const std::string& path, const picture& pic, std::string& error);
 // Creates the directory and its parents when missing.
 bool make_directories(const std::string& path);
 
-} // namespace demo
+} // namespace hostkit

@@ -3,7 +3,7 @@
 
 #include "screenshot.h"
 
-namespace demo {
+namespace hostkit {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool apply_settings(const plugin_library& lib, HWND owner, const robot_request& 
     return true;
 }
 
-} // namespace demo
+} // namespace hostkit

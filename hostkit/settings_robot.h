@@ -11,7 +11,7 @@
 
 #include "plugin_library.h"
 
-namespace demo {
+namespace hostkit {
 
 struct robot_request {
     bool limit_fps = false;
@@ -31,4 +31,4 @@ struct robot_request {
 bool apply_settings(const plugin_library& lib, HWND owner, const robot_request& request, bool* confirmed,
                     std::string& error, std::string& capture_error);
 
-} // namespace demo
+} // namespace hostkit

@@ -1,6 +1,6 @@
 // pixtrel.dll as a host sees it: loaded by path, its eight exports found by
-// name.  The one loader of the demo, the Win32 tests and the foreign-host
-// rig.
+// name.  The one loader of the demo, the replay tool, the Win32 tests and
+// the foreign-host rig.
 #pragma once
 
 #include <windows.h>
