@@ -5,7 +5,7 @@
 // leaves the bottom 20 rows), and every second pixel of it is the picture.
 #include <cstring>
 
-#include "../fuzz/line_comparison.h"
+#include "render_reference/line_comparison.h"
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "plugin/state.h"

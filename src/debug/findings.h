@@ -33,6 +33,9 @@ struct finding_kind {
 
 extern const finding_kind finding_kinds[finding_count];
 
+// The finding a trace's finding record stores as `number`, or null.
+const finding_kind* finding_by_number(uint64_t number);
+
 // Where a finding happened: the frames ended so far, the line counter and
 // the number of the export call (from 1, counted from the session's start).
 struct call_site {

@@ -14,39 +14,17 @@
 #include <cstdio>
 
 #include "trace/trace_format.h"
-#include "ui/settings.h"
 
 struct trace_error {
     uint64_t offset = 0;
     char what[200] = "";
 };
 
-// The piece's HEAD record.
-struct trace_header_info {
-    uint32_t format_version;
-    uint64_t session;
-    uint32_t piece;
-    uint32_t first_frame;
-    int64_t start_time;
-    char dll_name[trace_format::max_string_bytes + 1];
-    char dll_version[trace_format::max_string_bytes + 1];
-    char host_path[trace_format::max_string_bytes + 1];
-    uint8_t mmx, sse2;
-    plugin_settings settings; // at the start of the session
-};
-
-// The piece's KEYF record: the state it begins with.
-struct trace_start {
-    uint32_t frame;
-    bool started, running, has_window, has_irq_function;
-    int32_t skip_counter;
-    int32_t client_width, client_height;
-    plugin_settings settings;
-    // The block, frame_buffer and aux_buffer; null when not started.
-    const uint8_t* memory;
-    const uint16_t* frame_buffer;
-    const uint16_t* aux_buffer;
-};
+// The piece's HEAD record, with the file's format version.
+using trace_header_info = trace_format::header_info;
+// The piece's KEYF record: the state it begins with (the state bytes point
+// into the reader).
+using trace_start = trace_format::keyframe_info;
 
 enum trace_read_status { trace_read_record, trace_read_end, trace_read_error };
 

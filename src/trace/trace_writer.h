@@ -12,48 +12,24 @@
 
 #include <cstdint>
 
-#include "ui/settings.h"
+#include "trace/trace_format.h"
 
 // The eight exports, as the trace numbers them.
-enum trace_export : uint8_t {
-    trace_gpu_init = 0,
-    trace_gpu_reset = 1,
-    trace_gpu_close = 2,
-    trace_gpu_get = 3,
-    trace_gpu_set = 4,
-    trace_gpu_config = 5,
-    trace_gpu_hblank = 6,
-    trace_gpu_advance_line = 7,
-};
+using trace_export = trace_format::export_number;
+constexpr trace_export trace_gpu_init = trace_format::export_gpu_init;
+constexpr trace_export trace_gpu_reset = trace_format::export_gpu_reset;
+constexpr trace_export trace_gpu_close = trace_format::export_gpu_close;
+constexpr trace_export trace_gpu_get = trace_format::export_gpu_get;
+constexpr trace_export trace_gpu_set = trace_format::export_gpu_set;
+constexpr trace_export trace_gpu_config = trace_format::export_gpu_config;
+constexpr trace_export trace_gpu_hblank = trace_format::export_gpu_hblank;
+constexpr trace_export trace_gpu_advance_line = trace_format::export_gpu_advance_line;
 
-struct trace_session_info {
-    const char* dll_name;      // "Pixtrel (debug)"
-    const char* dll_version;   // "1.0.0"
-    const char* host_path;     // the host's executable
-    uint8_t mmx;
-    uint8_t sse2;
-    int64_t start_time;        // seconds since 1970, UTC
-    plugin_settings settings;  // at the start of the session
-};
-
-// The full state a piece begins with: everything the picture and the
-// plug-in's answers depend on from here on.  Taken at a frame boundary
-// (current_line 0, between gpu_advance_line and the next gpu_hblank) or
-// before the first call.
-struct trace_keyframe {
-    uint32_t frame;              // frames ended since the session began
-    uint8_t started;             // gpu_init succeeded and no gpu_close since
-    uint8_t running;             // gpu_reset has been called since gpu_init
-    uint8_t has_window;          // the host names a window (nonzero handle)
-    uint8_t has_irq_function;    // the host gave an interrupt function
-    int32_t skip_counter;        // frames ended since the last presented one
-    int32_t client_width;        // the window's client area, 0 × 0 without one
-    int32_t client_height;
-    plugin_settings settings;
-    const uint8_t* memory;       // the 256 KiB block, null when not started
-    const uint16_t* frame_buffer; // 240 × 160, null when not started
-    const uint16_t* aux_buffer;   // 240 × 160, null when not started
-};
+// Who records the session (the header's start_time, names, processor
+// features and start settings; the writer numbers the session and its
+// pieces), and the state a piece begins with.
+using trace_session_info = trace_format::header_info;
+using trace_keyframe = trace_format::keyframe_info;
 
 // Opens the first piece in `directory` (which exists).  max_bytes caps the
 // whole trace: all its pieces together.  Returns false (and records nothing
@@ -72,9 +48,8 @@ void trace_call(trace_export which, uint64_t arg0, uint64_t arg1, uint64_t arg2)
 void trace_return(trace_export which, uint64_t result);
 // The plug-in called host_query(kind, code, value, 0) and got `answer`.
 void trace_query(int32_t kind, int32_t code, uint64_t value, uint64_t answer);
-// The plug-in requested an interrupt through host_irq (0 calls the host
-// made no function known for: not_delivered = 1).
-void trace_irq(uint8_t bit, uint8_t ie_low, uint8_t not_delivered);
+// The plug-in requested an interrupt through host_irq.
+void trace_irq(uint8_t bit, uint8_t ie_low);
 // The host changed the memory block: `length` bytes at `offset` now hold
 // `bytes`.  Recorded before the call (or the return from a host function)
 // that first sees them.
@@ -96,3 +71,8 @@ void trace_frame_end(uint32_t frame, uint8_t presented, const uint16_t* picture,
 // begin a new one; then the recorder calls trace_new_piece with the state.
 bool trace_wants_new_piece();
 void trace_new_piece(const trace_keyframe& state);
+
+// Appends any record but a header or keyframe (which only begin a piece),
+// as the functions above do: a frame_end writes the frame's records out.
+// The record's fields must be within the table's bounds.
+void trace_append(const trace_format::record& r);
