@@ -6,7 +6,7 @@
 // trace holds is what the debug build records; the tests read and replay it
 // in their own process, whose plug-in is the one without the debug layer.
 //
-//   trace_scene_recorder DIR FIRST COUNT FRAMES [--max-mb N] [--sessions N] [--nested]
+//   trace_scene_recorder DIR FIRST COUNT FRAMES [--max-mb N] [--sessions N] [--nested] [--between-lines]
 //
 // Records into DIR (PIXTREL_DEBUG_DIR) scenes FIRST .. FIRST + COUNT - 1 of
 // the scene kit (scene_kit::scenes, then scene_kit::path_scenes), FRAMES
@@ -38,6 +38,8 @@ std::vector<uint32_t> pixels(240 * 160);
 pixtrel_surface surface = {240, 160, pixels.data(), 0, 0, 0, 0};
 uint8_t* block = nullptr;
 bool nested = false;
+bool between_lines = false;
+uint32_t frames_run = 0;
 
 void PIXTREL_FASTCALL host_irq(uint8_t bit, uint8_t, uint32_t) {
     if (bit == 1 && nested) gpu_set(0x500, reinterpret_cast<pixtrel_value>(&surface), 0);
@@ -57,7 +59,9 @@ void frame() {
     for (int line = 0; line < 228; ++line) {
         gpu_hblank();
         gpu_advance_line();
+        if (between_lines && line + 1 < 160) block[(line + 1) * 480] = static_cast<uint8_t>(frames_run * 16 + line);
     }
+    frames_run += 1;
 }
 
 void settings(const plugin_settings& s) {
@@ -122,7 +126,8 @@ bool session(uint32_t first, uint32_t count, uint32_t frames) {
 int main(int argc, char** argv) {
     const uint32_t total = scene_kit::scene_count + sizeof scene_kit::path_scenes / sizeof scene_kit::path_scenes[0];
     if (argc < 5) {
-        std::fprintf(stderr, "usage: trace_scene_recorder DIR FIRST COUNT FRAMES [--max-mb N] [--sessions N] [--nested]\n");
+        std::fprintf(stderr, "usage: trace_scene_recorder DIR FIRST COUNT FRAMES [--max-mb N] [--sessions N] [--nested] "
+                     "[--between-lines]\n");
         return 2;
     }
     const uint32_t first = static_cast<uint32_t>(std::atoi(argv[2]));
@@ -137,6 +142,8 @@ int main(int argc, char** argv) {
             sessions = std::atoi(argv[++i]);
         } else if (option == "--nested") {
             nested = true;
+        } else if (option == "--between-lines") {
+            between_lines = true;
         } else {
             std::fprintf(stderr, "trace_scene_recorder: unknown option %s\n", argv[i]);
             return 2;
