@@ -71,8 +71,9 @@ bool load_keyframe(const keyframe_exports& x, const trace_start& k, std::string&
     if (any_set(k.aux_buffer, 0xFFFF)) {
         if (!load_frame(x, k, k.aux_buffer, true, shown, error)) return false;
         if (!shown || any_set(k.aux_buffer, 0x8000)) {
-            limits = "aux_buffer not restored exactly (it holds blended rows, not a converted picture): a picture "
-                     "that differs is counted, not a mismatch, until a presented frame converts the colours";
+            limits = "aux_buffer not restored exactly (it holds blended rows, not a converted picture): until a "
+                     "presented frame converts the colours, a picture that differs is counted, not a mismatch, when "
+                     "it changes with aux_buffer";
         }
     }
     if (!load_frame(x, k, k.frame_buffer, false, shown, error)) return false;

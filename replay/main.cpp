@@ -102,7 +102,8 @@ int replay(const char* command, const char* path, const replay_options& options)
                     "before the recorder looked at every line\n",
                     s.pictures_unchecked);
     if (s.pictures_uncertain != 0)
-        std::printf("note: %" PRIu64 " pictures differ from the recording while the restore was inexact\n",
+        std::printf("note: %" PRIu64 " pictures differ from the recording while the restore was inexact; each "
+                    "changes with the aux_buffer it could not restore\n",
                     s.pictures_uncertain);
     return 0;
 }

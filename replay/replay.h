@@ -23,7 +23,8 @@ struct replay_summary {
     uint64_t frames_replayed = 0;
     uint64_t pictures_checked = 0;
     uint64_t pictures_unchecked = 0; // frames recorded with the host's writes out of order
-    uint64_t pictures_uncertain = 0; // differed while the keyframe's restore was inexact
+    uint64_t pictures_uncertain = 0; // differed while the keyframe's restore was inexact, and change with
+                                     // the aux_buffer it could not restore
     uint64_t pictures_written = 0;
     bool done = false;             // the piece was closed
     bool cut = false;
@@ -43,8 +44,10 @@ struct replay_options {
 replay_status scan_trace(const char* path, replay_summary& summary, std::string& message);
 // Replays the piece's records up to its last whole frame (all of them when it
 // was closed) and checks every call's result, every interrupt and notice,
-// and every presented picture.  At the first mismatch, `message` says the
-// frame, the line and what differs.
+// every presented picture, and the order the recorder writes: a frame_end
+// right after each frame's end, frames numbered on from the keyframe's, an
+// unordered record only before line 160's gpu_hblank of its frame.  At the
+// first mismatch, `message` says the frame, the line and what differs.
 replay_status replay_trace(const char* path, const replay_options& options, replay_summary& summary,
                            std::string& message);
 // Prints every record of the piece, one a line (the dump command).
