@@ -1,6 +1,10 @@
 #!/bin/sh
 # Records the golden traces (tests/golden/*.pxtrace) again, after a picture
 # changed on purpose.  `make golden` runs it, after building build/win32.
+# PIXTREL_GOLDEN_OUT names another folder to record them into (to compare a
+# fresh recording with the committed one: `pixtrel-replay dump` of each
+# differs only in the header's session and start_time, the host's path when
+# built elsewhere, and the window handle's value).
 #
 # Each golden trace is one session of the demo's scenes recorded by the real
 # debug DLL: pixtrel-demo.exe drives build/win32/pixtrel-debug.dll headless
@@ -11,7 +15,7 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
-out="$root/tests/golden"
+out="${PIXTREL_GOLDEN_OUT:-$root/tests/golden}"
 for f in pixtrel-demo.exe pixtrel-debug.dll; do
   [ -f "$build/$f" ] || { echo "record-golden: $build/$f is missing; run 'make win32'." >&2; exit 1; }
 done
