@@ -12,7 +12,7 @@ enum replay_status { replay_ok = 0, replay_mismatch = 1, replay_bad_input = 2 };
 // What a piece holds (from a pass over all its records), and how far a
 // replay of it went.
 struct replay_summary {
-    trace_header_info header{};
+    trace_header header{};
     uint32_t first_frame = 0;
     bool started = false;          // the keyframe's plug-in was started
     uint64_t records = 0;

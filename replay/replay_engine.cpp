@@ -326,7 +326,7 @@ void unordered_frame(engine& g, const tf::record& r) {
 }
 
 // The plug-in as the keyframe found it.
-bool restore(engine& g, const trace_start& k) {
+bool restore(engine& g, const trace_keyframe& k) {
     g.frame = k.frame;
     g.wanted = k.settings;
     g.settings_pending = true;
@@ -481,7 +481,7 @@ replay_status replay_pass(engine& g, const char* path, const replay_options& opt
         current = nullptr;
         return replay_bad_input;
     }
-    trace_start start = g.reader.start;
+    trace_keyframe start = g.reader.start;
     std::vector<uint16_t> complement;
     if (probe && start.started) {
         complement.assign(start.aux_buffer, start.aux_buffer + 240 * 160);

@@ -76,7 +76,7 @@ bool target_apply_settings(const plugin_settings& s, std::string& error) {
     return true;
 }
 
-bool target_restore(const trace_start& k, std::string&, std::string& error) {
+bool target_restore(const trace_keyframe& k, std::string&, std::string& error) {
     if (!plugin_started()) {
         error = "gpu_init failed";
         return false;

@@ -96,7 +96,7 @@ void open_session_if_needed() {
     reset_findings();
     debug_log_find_folder();
     if (recording_wanted()) {
-        static trace_session_info info;
+        static trace_header info;
         info = {};
         if (!pt_debug_host_path(info.host_path, sizeof info.host_path))
             std::snprintf(info.host_path, sizeof info.host_path, "(unknown)");

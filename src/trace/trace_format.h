@@ -334,3 +334,7 @@ using finding_namer = const char* (*)(uint64_t id);
 void format_record(const record& r, char* text, size_t size, finding_namer finding_name = nullptr);
 
 } // namespace trace_format
+
+// The two structures by the names the writer, the reader and the replay use.
+using trace_header = trace_format::header_info;
+using trace_keyframe = trace_format::keyframe_info;

@@ -122,7 +122,7 @@ bool read_head(trace_reader& t, trace_error& e) {
     tf::record r;
     if (!first_record(t, tf::record_header, r, e)) return false;
     if (t.raw_at != t.raw_length) return fail(e, t.chunk_offset, "HEAD chunk holds more than its record");
-    trace_header_info& h = t.header;
+    trace_header& h = t.header;
     tf::header_from_record(r, h);
     if (h.settings.output_scale == 0) return fail(e, t.chunk_offset, "header record: output scale 0");
     return true;
@@ -136,7 +136,7 @@ bool read_keyframe(trace_reader& t, trace_error& e) {
     if (tag != tf::chunk_keyframe) return fail(e, t.chunk_offset, "second chunk is not KEYF");
     tf::record r;
     if (!first_record(t, tf::record_keyframe, r, e)) return false;
-    trace_start& k = t.start;
+    trace_keyframe& k = t.start;
     tf::keyframe_from_record(r, k);
     if (k.settings.output_scale == 0) return fail(e, t.chunk_offset, "keyframe record: output scale 0");
     if (k.running && !k.started) return fail(e, t.chunk_offset, "keyframe record: running but not started");

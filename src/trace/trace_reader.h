@@ -20,12 +20,6 @@ struct trace_error {
     char what[200] = "";
 };
 
-// The piece's HEAD record, with the file's format version.
-using trace_header_info = trace_format::header_info;
-// The piece's KEYF record: the state it begins with (the state bytes point
-// into the reader).
-using trace_start = trace_format::keyframe_info;
-
 enum trace_read_status { trace_read_record, trace_read_end, trace_read_error };
 
 struct trace_reader {
@@ -42,8 +36,8 @@ struct trace_reader {
     uint32_t raw_length = 0;
     uint32_t raw_at = 0;
     void* inflater = nullptr;
-    trace_header_info header{};
-    trace_start start{};
+    trace_header header{};   // with the file's format version
+    trace_keyframe start{};  // its state bytes are the reader's
     bool done = false;          // the DONE chunk was read: the piece was closed
     bool cut = false;           // the piece ends early at cut_offset
     uint64_t cut_offset = 0;

@@ -267,7 +267,7 @@ void hold_cap() {
 
 } // namespace
 
-bool trace_open(const char* directory, uint64_t max_bytes, const trace_session_info& info,
+bool trace_open(const char* directory, uint64_t max_bytes, const trace_header& info,
                 const trace_keyframe& start) {
     trace_close();
     if (directory == nullptr) return false;

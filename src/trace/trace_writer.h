@@ -25,17 +25,13 @@ constexpr trace_export trace_gpu_config = trace_format::export_gpu_config;
 constexpr trace_export trace_gpu_hblank = trace_format::export_gpu_hblank;
 constexpr trace_export trace_gpu_advance_line = trace_format::export_gpu_advance_line;
 
-// Who records the session (the header's start_time, names, processor
-// features and start settings; the writer numbers the session and its
-// pieces), and the state a piece begins with.
-using trace_session_info = trace_format::header_info;
-using trace_keyframe = trace_format::keyframe_info;
-
 // Opens the first piece in `directory` (which exists).  max_bytes caps the
 // whole trace: all its pieces together.  Returns false (and records nothing
 // from then on) when the file cannot be created.
-bool trace_open(const char* directory, uint64_t max_bytes, const trace_session_info& info,
-                const trace_keyframe& start);
+// `info` says who records the session: the header's start time, names,
+// processor features and start settings (the writer numbers the session
+// and its pieces itself).
+bool trace_open(const char* directory, uint64_t max_bytes, const trace_header& info, const trace_keyframe& start);
 // Writes out what is buffered and closes the piece.  Safe when not open.
 void trace_close();
 bool trace_is_open();
