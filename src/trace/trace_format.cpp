@@ -290,18 +290,22 @@ void format_record(const record& r, char* text, size_t size, finding_namer findi
         case field_hash:
             n = std::snprintf(text + used, size - used, " %s=%016" PRIx64, f.name, r.value[i]);
             break;
-        case field_bytes: {
-            // Text fields print as text, the others by their length.
-            bool printable = r.length[i] <= 64;
-            for (uint32_t b = 0; b < r.length[i] && printable; ++b) printable = r.bytes[i][b] >= 32 && r.bytes[i][b] < 127;
-            if (printable) {
-                n = std::snprintf(text + used, size - used, " %s=\"%.*s\"", f.name, static_cast<int>(r.length[i]),
-                                  reinterpret_cast<const char*>(r.bytes[i]));
-            } else {
+        case field_bytes:
+            if (f.names != names_text) {
                 n = std::snprintf(text + used, size - used, " %s=<%u bytes>", f.name, r.length[i]);
+                break;
             }
+            n = std::snprintf(text + used, size - used, " %s=\"", f.name);
+            for (uint32_t b = 0; b < r.length[i] && n >= 0 && used + static_cast<size_t>(n) < size; ++b) {
+                const uint8_t c = r.bytes[i][b];
+                const size_t at = used + static_cast<size_t>(n);
+                const bool plain = c >= 32 && c < 127 && c != '"';
+                const int m = plain ? std::snprintf(text + at, size - at, "%c", c)
+                                    : std::snprintf(text + at, size - at, "\\x%02X", c);
+                n = m < 0 ? m : n + m;
+            }
+            if (n >= 0 && used + static_cast<size_t>(n) < size) n += std::snprintf(text + used + n, size - used - n, "\"");
             break;
-        }
         }
         if (n < 0) break;
         used += static_cast<size_t>(n);

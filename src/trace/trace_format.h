@@ -1,8 +1,9 @@
 // The trace format, described once: the file header, the chunks, and the
-// table of records with their fields.  The writer, the reader, the dumper and
-// the replayer all go through the table below, so a field added to it is
-// written, read, bounded and printed everywhere.  docs/trace-format.md
-// explains the same layout for other tools.
+// table of records with their fields, and beside it the header, keyframe and
+// settings as structures with their one conversion to and from records.
+// The writer, the reader, the dumper and the replayer all go through the
+// table below, so a field added to it is written, read, bounded and printed
+// everywhere.  docs/trace-format.md explains the same layout for other tools.
 //
 // A piece (one .pxtrace file) is the 16-byte file header followed by chunks:
 //   HEAD  one header record (raw): the session, the piece, the plug-in, the host
@@ -65,8 +66,9 @@ constexpr uint32_t max_stored(uint32_t raw) { return raw + raw / 1000 + 64; }
 
 enum field_kind : uint8_t { field_unsigned, field_signed, field_hash, field_bytes };
 
-// What a number stands for, so that a dump can print its name.
-enum field_names : uint8_t { names_none, names_export, names_finding };
+// How a dump prints a field: a number as itself or as the name it stands
+// for, a byte string as its length or as text.
+enum field_names : uint8_t { names_none, names_export, names_finding, names_text };
 
 struct field_desc {
     const char* name;
@@ -152,8 +154,9 @@ constexpr record_desc records[record_kinds] = {
     {"header", header::count_, {
         {"session", field_unsigned, any}, {"piece", field_unsigned, 0xFFFFFFFF},
         {"first_frame", field_unsigned, 0xFFFFFFFF}, {"start_time", field_signed, any >> 1},
-        {"dll_name", field_bytes, max_string_bytes}, {"dll_version", field_bytes, max_string_bytes},
-        {"host_path", field_bytes, max_string_bytes}, {"mmx", field_unsigned, 1}, {"sse2", field_unsigned, 1},
+        {"dll_name", field_bytes, max_string_bytes, names_text},
+        {"dll_version", field_bytes, max_string_bytes, names_text},
+        {"host_path", field_bytes, max_string_bytes, names_text}, {"mmx", field_unsigned, 1}, {"sse2", field_unsigned, 1},
         {"frameskip", field_unsigned, 5}, {"limit_fps", field_unsigned, 1}, {"obj_enabled", field_unsigned, 1},
         {"truncate_colors", field_unsigned, 1}, {"output_scale", field_unsigned, 2}}},
     {"keyframe", keyframe::count_, {
@@ -329,8 +332,8 @@ using finding_namer = const char* (*)(uint64_t id);
 
 // Prints a record as "name field=value ..." into `text` (always terminated):
 // exports by name, findings by the name `finding_name` gives (by number
-// without it), byte strings as text when they are printable and as their
-// length otherwise.
+// without it), hashes in hexadecimal, text in quotes (a quote or a byte
+// outside printable ASCII as \xNN), other byte strings as their length.
 void format_record(const record& r, char* text, size_t size, finding_namer finding_name = nullptr);
 
 } // namespace trace_format
