@@ -39,6 +39,9 @@ struct replay_options {
     bool compare = false;          // native: compositor against the reference renderer
 };
 
+// A reader's error as the one line the tool prints after the file's name.
+std::string at_byte(const trace_error& e);
+
 // Reads the whole piece, checking every byte; `message` is the one line of
 // an error (without the tool's name).
 replay_status scan_trace(const char* path, replay_summary& summary, std::string& message);
