@@ -101,8 +101,8 @@ void open_session_if_needed() {
         if (!pt_debug_host_path(info.host_path, sizeof info.host_path))
             std::snprintf(info.host_path, sizeof info.host_path, "(unknown)");
         const uint32_t edx = pt_cpuid_features();
-        std::snprintf(info.dll_name, sizeof info.dll_name, "Pixtrel (debug)");
-        std::snprintf(info.dll_version, sizeof info.dll_version, PIXTREL_VERSION_TEXT);
+        std::snprintf(info.dll_name, sizeof info.dll_name, "%s", "Pixtrel (debug)");
+        std::snprintf(info.dll_version, sizeof info.dll_version, "%s", PIXTREL_VERSION_TEXT);
         info.mmx = (edx >> 23) & 1;
         info.sse2 = (edx >> 26) & 1;
         info.start_time = pt_debug_unix_time();
