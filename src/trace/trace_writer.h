@@ -26,11 +26,10 @@ constexpr trace_export trace_gpu_hblank = trace_format::export_gpu_hblank;
 constexpr trace_export trace_gpu_advance_line = trace_format::export_gpu_advance_line;
 
 // Opens the first piece in `directory` (which exists).  max_bytes caps the
-// whole trace: all its pieces together.  Returns false (and records nothing
-// from then on) when the file cannot be created.
-// `info` says who records the session: the header's start time, names,
-// processor features and start settings (the writer numbers the session
-// and its pieces itself).
+// whole trace: all its pieces together.  `info` says who records the
+// session: the header's start time, names, processor features and start
+// settings (the writer numbers the session and its pieces itself).  Returns
+// false (and records nothing from then on) when the file cannot be created.
 bool trace_open(const char* directory, uint64_t max_bytes, const trace_header& info, const trace_keyframe& start);
 // Writes out what is buffered and closes the piece.  Safe when not open.
 void trace_close();
