@@ -21,10 +21,6 @@ struct edit_case {
     std::function<int(tf::record&, int&)> edit; // int&: occurrences seen of what it looks for
 };
 
-bool is_frame_end(const tf::record& r, uint64_t frame) {
-    return r.kind == tf::record_frame_end && r.value[tf::frame_end::frame] == frame;
-}
-
 void expect_mismatches(const std::string& path, const std::string& dir, const edit_case* cases, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const edit_case& c = cases[i];

@@ -30,4 +30,9 @@ std::vector<uint8_t> with_chunk_contents(const std::vector<uint8_t>& file, size_
 // (changed as it left it), 2 doubles it.  Returns the new piece's path ("" when
 // `from` cannot be read or the piece not written).
 using record_edit = std::function<int(uint64_t index, trace_format::record& r)>;
+
+// The frame_end record of frame `frame`, for the edits.
+inline bool is_frame_end(const trace_format::record& r, uint64_t frame) {
+    return r.kind == trace_format::record_frame_end && r.value[trace_format::frame_end::frame] == frame;
+}
 std::string rerecord(const std::string& from, const std::string& directory, const record_edit& edit);

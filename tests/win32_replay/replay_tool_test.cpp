@@ -55,10 +55,6 @@ struct edit_case {
     std::function<int(tf::record&, int&)> edit;
 };
 
-bool is_frame_end(const tf::record& r, uint64_t frame) {
-    return r.kind == tf::record_frame_end && r.value[tf::frame_end::frame] == frame;
-}
-
 TEST(win32_replay, verify_fails_a_recording_the_plug_in_cannot_have_made) {
     const edit_case cases[] = {
         {"frame numbers out of sequence", "tour", 1, ": frame 2, line 228: frame_end of frame 7 out of sequence",
