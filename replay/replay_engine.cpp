@@ -351,11 +351,7 @@ void replay_records(engine& g) {
             apply_memory(g, r);
             break;
         case tf::record_settings:
-            g.wanted.frameskip = static_cast<int32_t>(r.value[tf::settings::frameskip]);
-            g.wanted.limit_fps = static_cast<uint8_t>(r.value[tf::settings::limit_fps]);
-            g.wanted.obj_enabled = static_cast<uint8_t>(r.value[tf::settings::obj_enabled]);
-            g.wanted.truncate_colors = static_cast<int32_t>(r.value[tf::settings::truncate_colors]);
-            g.wanted.output_scale = static_cast<int32_t>(r.value[tf::settings::output_scale]);
+            g.wanted = tf::settings_from_fields(&r.value[tf::settings::frameskip]);
             g.settings_pending = true;
             break;
         case tf::record_unordered:
