@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "frame_program.h"
-#include "line_comparison.h"
+#include "render_reference/line_comparison.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pixtrel_fuzz::frame_runner runner;

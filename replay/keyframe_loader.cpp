@@ -27,7 +27,7 @@ bool any_set(const uint16_t* pixels, uint16_t bits) {
 // One presented frame of mode 3 showing `pixels`, with the keyframe's
 // settings but for the frameskip (0), the scale (1), the limit (off) and the
 // colours; true when the picture read back is `pixels` (bit 15 aside).
-bool load_frame(const keyframe_exports& x, const trace_start& k, const uint16_t* pixels, bool truncate, bool& shown,
+bool load_frame(const keyframe_exports& x, const trace_keyframe& k, const uint16_t* pixels, bool truncate, bool& shown,
                 std::string& error) {
     plugin_settings s = k.settings;
     s.frameskip = 0;
@@ -56,7 +56,7 @@ bool load_frame(const keyframe_exports& x, const trace_start& k, const uint16_t*
 
 } // namespace
 
-bool load_keyframe(const keyframe_exports& x, const trace_start& k, std::string& limits, std::string& error) {
+bool load_keyframe(const keyframe_exports& x, const trace_keyframe& k, std::string& limits, std::string& error) {
     limits.clear();
     if (!k.running) {
         // Before gpu_reset no frame runs; the reset to come clears
@@ -71,8 +71,9 @@ bool load_keyframe(const keyframe_exports& x, const trace_start& k, std::string&
     if (any_set(k.aux_buffer, 0xFFFF)) {
         if (!load_frame(x, k, k.aux_buffer, true, shown, error)) return false;
         if (!shown || any_set(k.aux_buffer, 0x8000)) {
-            limits = "aux_buffer not restored exactly (it holds blended rows, not a converted picture): a picture "
-                     "that differs is counted, not a mismatch, until a presented frame converts the colours";
+            limits = "aux_buffer not restored exactly (it holds blended rows, not a converted picture): until a "
+                     "presented frame converts the colours, a picture that differs is counted, not a mismatch, when "
+                     "it changes with aux_buffer";
         }
     }
     if (!load_frame(x, k, k.frame_buffer, false, shown, error)) return false;

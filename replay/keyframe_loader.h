@@ -38,4 +38,4 @@ struct keyframe_exports {
 // After gpu_init, and gpu_reset when the keyframe says running.  False with
 // `error` when the DLL did not do what the loading relies on; `limits` gets
 // a sentence for what could not be restored exactly ("" when all was).
-bool load_keyframe(const keyframe_exports& x, const trace_start& k, std::string& limits, std::string& error);
+bool load_keyframe(const keyframe_exports& x, const trace_keyframe& k, std::string& limits, std::string& error);

@@ -57,7 +57,7 @@ int info(const char* path) {
     replay_summary s;
     std::string message;
     if (scan_trace(path, s, message) != replay_ok) return bad_input(path, message);
-    const trace_header_info& h = s.header;
+    const trace_header& h = s.header;
     char when[32] = "?";
     const time_t t = static_cast<time_t>(h.start_time);
     if (const struct tm* tm = std::gmtime(&t)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", tm);
@@ -102,7 +102,8 @@ int replay(const char* command, const char* path, const replay_options& options)
                     "before the recorder looked at every line\n",
                     s.pictures_unchecked);
     if (s.pictures_uncertain != 0)
-        std::printf("note: %" PRIu64 " pictures differ from the recording while the restore was inexact\n",
+        std::printf("note: %" PRIu64 " pictures differ from the recording while the restore was inexact; each "
+                    "changes with the aux_buffer it could not restore\n",
                     s.pictures_uncertain);
     return 0;
 }

@@ -12,7 +12,7 @@ enum replay_status { replay_ok = 0, replay_mismatch = 1, replay_bad_input = 2 };
 // What a piece holds (from a pass over all its records), and how far a
 // replay of it went.
 struct replay_summary {
-    trace_header_info header{};
+    trace_header header{};
     uint32_t first_frame = 0;
     bool started = false;          // the keyframe's plug-in was started
     uint64_t records = 0;
@@ -23,7 +23,8 @@ struct replay_summary {
     uint64_t frames_replayed = 0;
     uint64_t pictures_checked = 0;
     uint64_t pictures_unchecked = 0; // frames recorded with the host's writes out of order
-    uint64_t pictures_uncertain = 0; // differed while the keyframe's restore was inexact
+    uint64_t pictures_uncertain = 0; // differed while the keyframe's restore was inexact, and change with
+                                     // the aux_buffer it could not restore
     uint64_t pictures_written = 0;
     bool done = false;             // the piece was closed
     bool cut = false;
@@ -38,13 +39,18 @@ struct replay_options {
     bool compare = false;          // native: compositor against the reference renderer
 };
 
+// A reader's error as the one line the tool prints after the file's name.
+std::string at_byte(const trace_error& e);
+
 // Reads the whole piece, checking every byte; `message` is the one line of
 // an error (without the tool's name).
 replay_status scan_trace(const char* path, replay_summary& summary, std::string& message);
 // Replays the piece's records up to its last whole frame (all of them when it
 // was closed) and checks every call's result, every interrupt and notice,
-// and every presented picture.  At the first mismatch, `message` says the
-// frame, the line and what differs.
+// every presented picture, and the order the recorder writes: a frame_end
+// right after each frame's end, frames numbered on from the keyframe's, an
+// unordered record only before line 160's gpu_hblank of its frame.  At the
+// first mismatch, `message` says the frame, the line and what differs.
 replay_status replay_trace(const char* path, const replay_options& options, replay_summary& summary,
                            std::string& message);
 // Prints every record of the piece, one a line (the dump command).

@@ -19,10 +19,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "png_writer.h"
 #include "replay_target.h"
-#include "plugin/export_list.h"
 #include "trace/picture_hash.h"
 
 namespace tf = trace_format;
@@ -39,7 +40,6 @@ std::string format(const char* f, ...) {
     return text;
 }
 
-std::string at_byte(const trace_error& e) { return format("at byte %" PRIu64 ": %s", e.offset, e.what); }
 
 struct engine {
     trace_reader reader;
@@ -61,10 +61,17 @@ struct engine {
     plugin_settings wanted{}, applied{};
     bool has_unordered = false;   // a frame recorded with the host's writes out of order
     uint32_t unordered_frame = 0;
-    // The keyframe was not restored exactly: a picture that differs is
-    // counted, not a mismatch, until a presented frame with the colours
-    // truncated has rewritten aux_buffer whole.
+    bool frame_due = false;       // a frame ended in the replay: its frame_end is next
+    // The keyframe was not restored exactly: until a presented frame with
+    // the colours truncated has rewritten aux_buffer whole, a picture that
+    // differs may be one the restore cannot know.  It is kept (frame, hash)
+    // and judged after the replay, by a second one from a different
+    // aux_buffer (the probe): a picture that changes with it depends on
+    // what was not restored; one that does not is a mismatch.
     bool uncertain = false;
+    bool probing = false;         // this is the second replay: pictures are kept, not checked
+    std::vector<std::pair<uint32_t, uint64_t>> differing; // (frame, hash) while uncertain
+    std::vector<std::pair<uint32_t, uint64_t>> probed;    // the probe's presented pictures while uncertain
     bool settings_pending = true;
     uint16_t picture[240 * 160];
 };
@@ -83,17 +90,23 @@ void bad_input(engine& g, const std::string& what) {
     g.message = what;
 }
 
-// The next record within the replayed part, or null.
+// The next record within the replayed part, or null.  Findings, which the
+// debug build records wherever its checks found them (inside calls and host
+// functions too), say nothing the replay does and are passed over.
 const tf::record* peek(engine& g) {
     if (g.have_next) return &g.next;
-    if (g.taken >= g.limit || g.status == replay_bad_input) return nullptr;
-    trace_error e;
-    const trace_read_status s = trace_reader_next(g.reader, g.next, e);
-    if (s == trace_read_error) {
-        bad_input(g, at_byte(e));
-        return nullptr;
+    for (;;) {
+        if (g.taken >= g.limit || g.status == replay_bad_input) return nullptr;
+        trace_error e;
+        const trace_read_status s = trace_reader_next(g.reader, g.next, e);
+        if (s == trace_read_error) {
+            bad_input(g, at_byte(e));
+            return nullptr;
+        }
+        if (s == trace_read_end) return nullptr;
+        if (g.next.kind != tf::record_finding) break;
+        g.taken += 1;
     }
-    if (s == trace_read_end) return nullptr;
     g.have_next = true;
     return &g.next;
 }
@@ -110,9 +123,6 @@ void apply_memory(engine& g, const tf::record& r) {
     (void)g;
 }
 
-// The memory changes the host made right here, and requests the plug-in
-// made with no interrupt function to deliver them to (the replay, given
-// none either, sees nothing of those).
 void do_call(engine& g, const tf::record& c);
 
 // What the host did inside one of its functions: its writes, and the calls
@@ -126,11 +136,8 @@ void apply_following(engine& g) {
             do_call(g, nested);
             continue;
         }
-        if (r->kind == tf::record_memory) {
-            apply_memory(g, *r);
-        } else if (!(r->kind == tf::record_irq && r->value[tf::irq::not_delivered] != 0)) {
-            return;
-        }
+        if (r->kind != tf::record_memory) return;
+        apply_memory(g, *r);
         take(g);
     }
 }
@@ -221,12 +228,12 @@ void do_call(engine& g, const tf::record& c) {
     }
     if (r->kind != tf::record_return || r->value[tf::ret::which] != which) {
         return bad_input(g, format("in the chunk at byte %" PRIu64 ": %s without its return", g.reader.chunk_offset,
-                                   plugin_export_name(which)));
+                                   tf::export_name(which)));
     }
     const uint64_t want = r->value[tf::ret::result];
     take(g);
     if (!results_agree(which, a0, result, want)) {
-        return mismatch(g, line, format("%s(0x%" PRIX64 ") returned 0x%" PRIX64 ", recorded 0x%" PRIX64, plugin_export_name(which),
+        return mismatch(g, line, format("%s(0x%" PRIX64 ") returned 0x%" PRIX64 ", recorded 0x%" PRIX64, tf::export_name(which),
                                         a0, result, want));
     }
     switch (which) {
@@ -242,6 +249,7 @@ void do_call(engine& g, const tf::record& c) {
         break;
     case trace_gpu_advance_line:
         if (g.running) g.line = (g.line + 1) % 228;
+        if (g.running && g.line == 0) g.frame_due = true;
         break;
     default:
         break;
@@ -250,7 +258,12 @@ void do_call(engine& g, const tf::record& c) {
 
 void frame_end(engine& g, const tf::record& r) {
     const bool presented = r.value[tf::frame_end::presented] != 0;
-    g.frame = static_cast<uint32_t>(r.value[tf::frame_end::frame]);
+    const uint32_t recorded_frame = static_cast<uint32_t>(r.value[tf::frame_end::frame]);
+    if (!g.frame_due) return mismatch(g, g.line, format("frame_end of frame %u recorded where no frame ended", recorded_frame));
+    g.frame_due = false;
+    if (recorded_frame != g.frame)
+        return mismatch(g, 228, format("frame_end of frame %u out of sequence (the replay ended frame %u)", recorded_frame,
+                                       g.frame));
     const int32_t blits = target_presentations();
     if (blits >= 0 && (blits > 0) != presented)
         return mismatch(g, 228, presented ? "picture recorded, none presented" : "picture presented, none recorded");
@@ -263,17 +276,21 @@ void frame_end(engine& g, const tf::record& r) {
         if (!target_picture(g.applied.output_scale, g.picture)) return mismatch(g, 228, "picture could not be read back");
         const uint64_t hash = picture_hash(g.picture);
         const uint64_t want = r.value[tf::frame_end::hash];
-        if (unordered) {
+        if (g.probing) {
+            if (g.uncertain) g.probed.push_back({g.frame, hash});
+        } else if (unordered) {
             g.summary->pictures_unchecked += 1;
         } else if (hash == want) {
             g.summary->pictures_checked += 1;
         } else if (g.uncertain) {
-            g.summary->pictures_uncertain += 1;
+            g.differing.push_back({g.frame, hash});
         } else {
             return mismatch(g, 228, format("picture differs (hash %016" PRIx64 ", recorded %016" PRIx64 ")", hash, want));
         }
         if (g.applied.truncate_colors != 0) g.uncertain = false;
-        if (!g.options->picture_dir.empty() && g.frame >= g.options->from && g.frame <= g.options->to) {
+        // The probe has what it is for once the restore no longer matters.
+        if (g.probing && !g.uncertain) g.limit = g.taken;
+        if (!g.probing && !g.options->picture_dir.empty() && g.frame >= g.options->from && g.frame <= g.options->to) {
             const std::string path = g.options->picture_dir + format("/frame-%06u.png", g.frame);
             std::string error;
             if (!write_png(path, g.picture, error)) return bad_input(g, path + ": " + error);
@@ -283,8 +300,22 @@ void frame_end(engine& g, const tf::record& r) {
     g.frame += 1;
 }
 
+// Video memory found written at line 160 of the frame being drawn, before
+// that line's gpu_hblank: anywhere else the recorder writes none.
+void unordered_frame(engine& g, const tf::record& r) {
+    const uint32_t frame = static_cast<uint32_t>(r.value[tf::unordered::frame]);
+    const tf::record* next = peek(g);
+    const bool before_hblank = next != nullptr && next->kind == tf::record_call &&
+                               next->value[tf::call::which] == trace_gpu_hblank;
+    if (!g.running || frame != g.frame || g.line != 160 || !before_hblank)
+        return mismatch(g, g.line, format("unordered record for frame %u where none comes (only before line 160's "
+                                          "gpu_hblank of the frame being drawn)", frame));
+    g.unordered_frame = frame;
+    g.has_unordered = true;
+}
+
 // The plug-in as the keyframe found it.
-bool restore(engine& g, const trace_start& k) {
+bool restore(engine& g, const trace_keyframe& k) {
     g.frame = k.frame;
     g.wanted = k.settings;
     g.settings_pending = true;
@@ -310,6 +341,7 @@ bool restore(engine& g, const trace_start& k) {
 
 void replay_records(engine& g) {
     for (const tf::record* p = peek(g); p != nullptr && g.status == replay_ok; p = peek(g)) {
+        if (g.frame_due && p->kind != tf::record_frame_end) break;
         const tf::record r = *p;
         take(g);
         switch (r.kind) {
@@ -317,22 +349,13 @@ void replay_records(engine& g) {
             apply_memory(g, r);
             break;
         case tf::record_settings:
-            g.wanted.frameskip = static_cast<int32_t>(r.value[tf::settings::frameskip]);
-            g.wanted.limit_fps = static_cast<uint8_t>(r.value[tf::settings::limit_fps]);
-            g.wanted.obj_enabled = static_cast<uint8_t>(r.value[tf::settings::obj_enabled]);
-            g.wanted.truncate_colors = static_cast<int32_t>(r.value[tf::settings::truncate_colors]);
-            g.wanted.output_scale = static_cast<int32_t>(r.value[tf::settings::output_scale]);
+            g.wanted = tf::settings_from_fields(&r.value[tf::settings::frameskip]);
             g.settings_pending = true;
             break;
-        case tf::record_finding:
-            break;
         case tf::record_unordered:
-            g.unordered_frame = static_cast<uint32_t>(r.value[tf::unordered::frame]);
-            g.has_unordered = true;
+            unordered_frame(g, r);
             break;
         case tf::record_irq:
-            if (r.value[tf::irq::not_delivered] != 0) break;
-            [[fallthrough]];
         case tf::record_return:
         case tf::record_query:
             bad_input(g, format("in the chunk at byte %" PRIu64 ": a %s record outside any call", g.reader.chunk_offset,
@@ -348,6 +371,7 @@ void replay_records(engine& g) {
             break;
         }
     }
+    if (g.frame_due && g.status == replay_ok) mismatch(g, 228, "the frame ended without its frame_end record");
 }
 
 } // namespace
@@ -387,39 +411,51 @@ void replay_host_irq(uint8_t bit, uint8_t ie_low) {
 
 // ------------------------------------------------------------ the commands
 
-replay_status scan_trace(const char* path, replay_summary& s, std::string& message) {
-    trace_reader t;
+namespace {
+
+// One replay of the piece's first `limit` records.  The probe restores
+// aux_buffer from its complement, keeps the pictures presented while the
+// restore matters, and checks none.
+replay_status replay_pass(engine& g, const char* path, const replay_options& options, uint64_t limit, bool probe,
+                          replay_summary& summary, std::string& message) {
+    g.~engine();
+    new (&g) engine();
+    g.limit = limit;
+    g.options = &options;
+    g.summary = &summary;
+    g.probing = probe;
+    current = &g;
     trace_error e;
-    s = replay_summary{};
-    if (!trace_reader_open_file(t, path, e)) {
+    if (!trace_reader_open_file(g.reader, path, e)) {
         message = at_byte(e);
-        trace_reader_close(t);
+        trace_reader_close(g.reader);
+        current = nullptr;
         return replay_bad_input;
     }
-    s.header = t.header;
-    s.first_frame = t.start.frame;
-    s.started = t.start.started;
-    tf::record r;
-    trace_read_status status;
-    while ((status = trace_reader_next(t, r, e)) == trace_read_record) {
-        s.records += 1;
-        if (r.kind == tf::record_settings) s.settings_changes += 1;
-        if (r.kind == tf::record_finding) s.findings += 1;
-        if (r.kind == tf::record_frame_end) {
-            s.frames += 1;
-            if (r.value[tf::frame_end::presented] != 0) s.presented += 1;
-        }
+    trace_keyframe start = g.reader.start;
+    std::vector<uint16_t> complement;
+    if (probe && start.started) {
+        complement.assign(start.aux_buffer, start.aux_buffer + 240 * 160);
+        for (uint16_t& p : complement) p ^= 0x7FFF;
+        start.aux_buffer = complement.data();
     }
-    s.done = t.done;
-    s.cut = t.cut;
-    s.cut_offset = t.cut_offset;
-    trace_reader_close(t);
-    if (status == trace_read_error) {
-        message = at_byte(e);
-        return replay_bad_input;
+    target_compare_lines(options.compare && !probe);
+    if (restore(g, start)) replay_records(g);
+    target_compare_lines(false);
+    // The plug-in is left as the recording left it, but for the process:
+    // a replay that ends started is closed, so that the next one starts
+    // afresh.
+    if (g.initialized) {
+        g.in_setup = true;
+        target_call(trace_gpu_close, 0, 0);
     }
-    return replay_ok;
+    trace_reader_close(g.reader);
+    current = nullptr;
+    message = g.message;
+    return g.status;
 }
+
+} // namespace
 
 replay_status replay_trace(const char* path, const replay_options& options, replay_summary& summary,
                            std::string& message) {
@@ -445,59 +481,31 @@ replay_status replay_trace(const char* path, const replay_options& options, repl
         return replay_bad_input;
     }
     static engine g;
-    g.~engine();
-    new (&g) engine();
-    g.limit = limit;
-    g.options = &options;
-    g.summary = &summary;
-    current = &g;
-    trace_error e;
-    if (!trace_reader_open_file(g.reader, path, e)) {
-        message = at_byte(e);
-        return replay_bad_input;
+    std::vector<std::pair<uint32_t, uint64_t>> differing;
+    const replay_status status = replay_pass(g, path, options, limit, false, summary, message);
+    differing.swap(g.differing);
+    if (differing.empty()) return status;
+    // Pictures differed while the restore was inexact: each must change with
+    // the state the restore could not know, or it is a mismatch.
+    replay_summary probe_summary = summary;
+    std::string probe_message;
+    const replay_status probe_status = replay_pass(g, path, options, limit, true, probe_summary, probe_message);
+    if (probe_status == replay_bad_input) {
+        message = probe_message;
+        return probe_status;
     }
-    target_compare_lines(options.compare);
-    if (restore(g, g.reader.start)) replay_records(g);
-    target_compare_lines(false);
-    // The plug-in is left as the recording left it, but for the process:
-    // a replay that ends started is closed, so that the next one starts
-    // afresh.
-    if (g.initialized) {
-        g.in_setup = true;
-        target_call(trace_gpu_close, 0, 0);
+    for (const auto& d : differing) {
+        bool depends = false;
+        for (const auto& p : g.probed) {
+            if (p.first == d.first) depends = p.second != d.second;
+        }
+        if (!depends) {
+            message = format("frame %u, line 228: picture differs (hash %016" PRIx64 ") and does not depend on the "
+                             "aux_buffer the restore could not know",
+                             d.first, d.second);
+            return replay_mismatch;
+        }
     }
-    trace_reader_close(g.reader);
-    current = nullptr;
-    message = g.message;
-    return g.status;
-}
-
-replay_status dump_trace(const char* path, std::string& message) {
-    trace_reader t;
-    trace_error e;
-    if (!trace_reader_open_file(t, path, e)) {
-        message = at_byte(e);
-        trace_reader_close(t);
-        return replay_bad_input;
-    }
-    const trace_header_info& h = t.header;
-    std::printf("header session=%016" PRIx64 " piece=%u first_frame=%u dll=\"%s %s\" host=\"%s\"\n", h.session, h.piece,
-                h.first_frame, h.dll_name, h.dll_version, h.host_path);
-    const trace_start& k = t.start;
-    std::printf("keyframe frame=%u started=%d running=%d window=%d irq=%d skip_counter=%d client=%dx%d\n", k.frame,
-                k.started, k.running, k.has_window, k.has_irq_function, k.skip_counter, k.client_width, k.client_height);
-    tf::record r;
-    trace_read_status status;
-    char text[512];
-    while ((status = trace_reader_next(t, r, e)) == trace_read_record) {
-        tf::format_record(r, text, sizeof text);
-        std::printf("%s\n", text);
-    }
-    if (t.cut) std::printf("cut at byte %" PRIu64 "\n", t.cut_offset);
-    trace_reader_close(t);
-    if (status == trace_read_error) {
-        message = at_byte(e);
-        return replay_bad_input;
-    }
-    return replay_ok;
+    summary.pictures_uncertain = differing.size();
+    return status;
 }

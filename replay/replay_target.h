@@ -31,7 +31,7 @@ bool target_apply_settings(const plugin_settings& settings, std::string& error);
 // After gpu_init (and gpu_reset when running) at a piece's start: puts the
 // keyframe's block, frame_buffer, aux_buffer and skip counter into the
 // plug-in.  `limits` says what could not be restored exactly ("" for none).
-bool target_restore(const trace_start& start, std::string& limits, std::string& error);
+bool target_restore(const trace_keyframe& start, std::string& limits, std::string& error);
 // Presentations into the window since the last call, or -1 when the target
 // cannot count them.
 int32_t target_presentations();

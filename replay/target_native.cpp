@@ -5,7 +5,7 @@
 // leaves the bottom 20 rows), and every second pixel of it is the picture.
 #include <cstring>
 
-#include "../fuzz/line_comparison.h"
+#include "render_reference/line_comparison.h"
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "plugin/state.h"
@@ -76,7 +76,7 @@ bool target_apply_settings(const plugin_settings& s, std::string& error) {
     return true;
 }
 
-bool target_restore(const trace_start& k, std::string&, std::string& error) {
+bool target_restore(const trace_keyframe& k, std::string&, std::string& error) {
     if (!plugin_started()) {
         error = "gpu_init failed";
         return false;

@@ -182,7 +182,7 @@ bool target_apply_settings(const plugin_settings& s, std::string& error) {
     return true;
 }
 
-bool target_restore(const trace_start& k, std::string& limits, std::string& error) {
+bool target_restore(const trace_keyframe& k, std::string& limits, std::string& error) {
     if (memory == nullptr) {
         error = "gpu_init failed";
         return false;

@@ -1,6 +1,11 @@
 #!/bin/sh
 # Records the golden traces (tests/golden/*.pxtrace) again, after a picture
 # changed on purpose.  `make golden` runs it, after building build/win32.
+# PIXTREL_GOLDEN_ONLY=NAME records that session alone (tools/check-golden-dump.sh).
+# PIXTREL_GOLDEN_OUT names another folder to record them into (to compare a
+# fresh recording with the committed one: `pixtrel-replay dump` of each
+# differs only in the header's session and start_time, the host's path when
+# built elsewhere, and the window handle's value).
 #
 # Each golden trace is one session of the demo's scenes recorded by the real
 # debug DLL: pixtrel-demo.exe drives build/win32/pixtrel-debug.dll headless
@@ -11,7 +16,7 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
-out="$root/tests/golden"
+out="${PIXTREL_GOLDEN_OUT:-$root/tests/golden}"
 for f in pixtrel-demo.exe pixtrel-debug.dll; do
   [ -f "$build/$f" ] || { echo "record-golden: $build/$f is missing; run 'make win32'." >&2; exit 1; }
 done
@@ -40,6 +45,7 @@ EOF
 if [ "$1" = "--record-into" ]; then
   work="$2"
   sessions | while read -r name options; do
+    [ -z "$PIXTREL_GOLDEN_ONLY" ] || [ "$name" = "$PIXTREL_GOLDEN_ONLY" ] || continue
     dir="$work/$name"
     mkdir -p "$dir"
     windows_dir="Z:$(printf '%s' "$dir" | tr / '\\')"
@@ -62,7 +68,7 @@ trap 'rm -rf "$work"' EXIT
 xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --record-into "$work"
 
 mkdir -p "$out"
-rm -f "$out"/*.pxtrace
+[ -n "$PIXTREL_GOLDEN_ONLY" ] || rm -f "$out"/*.pxtrace
 total=0
 for dir in "$work"/*/; do
   name=$(basename "$dir")

@@ -84,6 +84,11 @@ static_assert([] {
     return true;
 }(), "two findings share a number");
 
+// The finding a trace's finding record stores as `number`, or null.
+constexpr const finding_kind* finding_by_number(uint64_t number) {
+    return number <= UINT32_MAX ? finding_kind_of(static_cast<uint32_t>(number)) : nullptr;
+}
+
 // Where a finding happened: the frames ended so far, the line counter and
 // the number of the export call (from 1, counted from the session's start).
 struct call_site {

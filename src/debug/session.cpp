@@ -52,10 +52,10 @@ void client_size(int32_t& width, int32_t& height) {
 trace_keyframe keyframe_now() {
     trace_keyframe k{};
     k.frame = session.frame;
-    k.started = session.started ? 1 : 0;
-    k.running = session.running ? 1 : 0;
-    k.has_window = host_window != nullptr ? 1 : 0;
-    k.has_irq_function = host_irq != nullptr ? 1 : 0;
+    k.started = session.started;
+    k.running = session.running;
+    k.has_window = host_window != nullptr;
+    k.has_irq_function = host_irq != nullptr;
     k.skip_counter = skip_counter;
     client_size(k.client_width, k.client_height);
     k.settings = gpu_settings;
@@ -97,13 +97,13 @@ void open_session_if_needed() {
     reset_findings();
     debug_log_find_folder();
     if (recording_wanted()) {
-        char host[400];
-        if (!pt_debug_host_path(host, sizeof host)) std::snprintf(host, sizeof host, "(unknown)");
+        static trace_header info;
+        info = {};
+        if (!pt_debug_host_path(info.host_path, sizeof info.host_path))
+            std::snprintf(info.host_path, sizeof info.host_path, "(unknown)");
         const uint32_t edx = pt_cpuid_features();
-        trace_session_info info{};
-        info.dll_name = "Pixtrel (debug)";
-        info.dll_version = PIXTREL_VERSION_TEXT;
-        info.host_path = host;
+        std::snprintf(info.dll_name, sizeof info.dll_name, "%s", "Pixtrel (debug)");
+        std::snprintf(info.dll_version, sizeof info.dll_version, "%s", PIXTREL_VERSION_TEXT);
         info.mmx = (edx >> 23) & 1;
         info.sse2 = (edx >> 26) & 1;
         info.start_time = pt_debug_unix_time();
@@ -291,7 +291,7 @@ void record_query(int32_t kind, int32_t code, uint64_t value, uint64_t answer) {
 }
 
 void record_irq(uint8_t bit, uint8_t ie_low) {
-    if (trace_is_open()) trace_irq(bit, ie_low, 0);
+    if (trace_is_open()) trace_irq(bit, ie_low);
 }
 
 void record_unordered_frame() {

@@ -1,8 +1,9 @@
 // The trace format, described once: the file header, the chunks, and the
-// table of records with their fields.  The writer, the reader, the dumper and
-// the replayer all go through the table below, so a field added to it is
-// written, read, bounded and printed everywhere.  docs/trace-format.md
-// explains the same layout for other tools.
+// table of records with their fields, and beside it the header, keyframe and
+// settings as structures with their one conversion to and from records.
+// The writer, the reader, the dumper and the replayer all go through the
+// table below, so a field added to it is written, read, bounded and printed
+// everywhere.  docs/trace-format.md explains the same layout for other tools.
 //
 // A piece (one .pxtrace file) is the 16-byte file header followed by chunks:
 //   HEAD  one header record (raw): the session, the piece, the plug-in, the host
@@ -21,6 +22,9 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "plugin/export_list.h"
+#include "ui/settings.h"
 
 namespace trace_format {
 
@@ -63,10 +67,15 @@ constexpr uint32_t max_stored(uint32_t raw) { return raw + raw / 1000 + 64; }
 
 enum field_kind : uint8_t { field_unsigned, field_signed, field_hash, field_bytes };
 
+// How a dump prints a field: a number as itself or as the name it stands
+// for, a byte string as its length or as text.
+enum field_names : uint8_t { names_none, names_export, names_finding, names_text };
+
 struct field_desc {
     const char* name;
     field_kind kind;
     uint64_t max; // largest value (signed: largest magnitude), or longest byte string
+    field_names names = names_none;
 };
 
 constexpr int max_fields = 14;
@@ -115,6 +124,8 @@ enum { which, result, count_ };
 namespace query {
 enum { kind, code, value, answer, count_ };
 }
+// not_delivered is always 0: a request the host gave no function for is
+// not made, and not recorded.  The field stays in version 1.
 namespace irq {
 enum { bit, ie_low, not_delivered, count_ };
 }
@@ -144,8 +155,9 @@ constexpr record_desc records[record_kinds] = {
     {"header", header::count_, {
         {"session", field_unsigned, any}, {"piece", field_unsigned, 0xFFFFFFFF},
         {"first_frame", field_unsigned, 0xFFFFFFFF}, {"start_time", field_signed, any >> 1},
-        {"dll_name", field_bytes, max_string_bytes}, {"dll_version", field_bytes, max_string_bytes},
-        {"host_path", field_bytes, max_string_bytes}, {"mmx", field_unsigned, 1}, {"sse2", field_unsigned, 1},
+        {"dll_name", field_bytes, max_string_bytes, names_text},
+        {"dll_version", field_bytes, max_string_bytes, names_text},
+        {"host_path", field_bytes, max_string_bytes, names_text}, {"mmx", field_unsigned, 1}, {"sse2", field_unsigned, 1},
         {"frameskip", field_unsigned, 5}, {"limit_fps", field_unsigned, 1}, {"obj_enabled", field_unsigned, 1},
         {"truncate_colors", field_unsigned, 1}, {"output_scale", field_unsigned, 2}}},
     {"keyframe", keyframe::count_, {
@@ -156,9 +168,9 @@ constexpr record_desc records[record_kinds] = {
         {"limit_fps", field_unsigned, 1}, {"obj_enabled", field_unsigned, 1},
         {"truncate_colors", field_unsigned, 1}, {"output_scale", field_unsigned, 2}}},
     {"call", call::count_, {
-        {"export", field_unsigned, 7}, {"arg0", field_unsigned, any}, {"arg1", field_unsigned, any},
+        {"export", field_unsigned, 7, names_export}, {"arg0", field_unsigned, any}, {"arg1", field_unsigned, any},
         {"arg2", field_unsigned, any}}},
-    {"return", ret::count_, {{"export", field_unsigned, 7}, {"result", field_unsigned, any}}},
+    {"return", ret::count_, {{"export", field_unsigned, 7, names_export}, {"result", field_unsigned, any}}},
     {"query", query::count_, {
         {"kind", field_signed, i32}, {"code", field_signed, i32}, {"value", field_unsigned, any},
         {"answer", field_unsigned, any}}},
@@ -168,7 +180,7 @@ constexpr record_desc records[record_kinds] = {
     {"settings", settings::count_, {
         {"frameskip", field_unsigned, 5}, {"limit_fps", field_unsigned, 1}, {"obj_enabled", field_unsigned, 1},
         {"truncate_colors", field_unsigned, 1}, {"output_scale", field_unsigned, 2}}},
-    {"finding", finding::count_, {{"id", field_unsigned, 0xFFFF}}},
+    {"finding", finding::count_, {{"id", field_unsigned, 0xFFFF, names_finding}}},
     {"frame_end", frame_end::count_, {
         {"frame", field_unsigned, 0xFFFFFFFF}, {"presented", field_unsigned, 1}, {"hash", field_hash, any},
         {"client_width", field_signed, i32}, {"client_height", field_signed, i32}}},
@@ -202,6 +214,74 @@ struct record {
     const uint8_t* bytes[max_fields];
     uint32_t length[max_fields];
 };
+
+// The eight exports, by the number a call or return record stores: the
+// numbers of plugin/export_list.h.
+enum export_number : uint8_t {
+#define PIXTREL_TRACE_EXPORT(number, name, result, parameters, bytes) export_##name = number,
+    PIXTREL_EXPORTS(PIXTREL_TRACE_EXPORT)
+#undef PIXTREL_TRACE_EXPORT
+};
+constexpr int export_count = static_cast<int>(plugin_export_count);
+// The name of export `number`, or null for a number no export has.
+constexpr const char* export_name(uint64_t number) {
+    return number < plugin_export_count ? plugin_exports[number].name : nullptr;
+}
+
+// ------------------------------------------------- the header and keyframe
+
+// A piece's header record: who recorded the session and how it began.
+// The writer fills session, piece and first_frame itself.
+struct header_info {
+    uint32_t format_version;   // the file's (read); the writer writes `version`
+    uint64_t session;          // the same 64-bit id in every piece of a session
+    uint32_t piece;            // from 0
+    uint32_t first_frame;      // the keyframe's frame
+    int64_t start_time;        // seconds since 1970, UTC
+    char dll_name[max_string_bytes + 1];    // "Pixtrel (debug)"
+    char dll_version[max_string_bytes + 1]; // "1.0.0"
+    char host_path[max_string_bytes + 1];   // the host's executable
+    bool mmx, sse2;
+    plugin_settings settings;  // at the start of the session
+};
+
+// The full state a piece begins with: everything the picture and the
+// plug-in's answers depend on from here on.  Taken at a frame boundary
+// (current_line 0, between gpu_advance_line and the next gpu_hblank) or
+// before the first call.
+struct keyframe_info {
+    uint32_t frame;            // frames ended since the session began
+    bool started;              // gpu_init succeeded and no gpu_close since
+    bool running;              // gpu_reset has been called since gpu_init
+    bool has_window;           // the host names a window (nonzero handle)
+    bool has_irq_function;     // the host gave an interrupt function
+    int32_t skip_counter;      // frames ended since the last presented one
+    int32_t client_width;      // the window's client area, 0 x 0 without one
+    int32_t client_height;
+    plugin_settings settings;
+    // The state bytes after the record: the 256 KiB block, frame_buffer and
+    // aux_buffer (240 x 160 each); null when not started.
+    const uint8_t* memory;
+    const uint16_t* frame_buffer;
+    const uint16_t* aux_buffer;
+};
+
+// The settings, as the header, the keyframe and the settings record store
+// them: five fields from `at` on, in the table's order.  Values out of
+// their bounds are stored as the start values' (frameskip 0, scale 1).
+void settings_to_fields(const plugin_settings& s, uint64_t* at);
+plugin_settings settings_from_fields(const uint64_t* at);
+
+// A header or keyframe as its record, and back.  The record's byte strings
+// point into `h`.  A keyframe is recorded as started only with its three
+// state buffers.
+void header_to_record(const header_info& h, record& r);
+void header_from_record(const record& r, header_info& h);
+void keyframe_to_record(const keyframe_info& k, record& r);
+void keyframe_from_record(const record& r, keyframe_info& k);
+
+// A record of `kind` with every field 0.
+record empty_record(record_kind kind);
 
 // ------------------------------------------------------------ the encoding
 
@@ -242,7 +322,21 @@ uint8_t* encode_record(uint8_t* out, const record& r);
 // varint over 10 bytes, a value or length beyond its field's bound, a cut).
 bool decode_record(const uint8_t*& at, const uint8_t* end, record& r, const char*& error);
 
-// Prints a record as "name field=value ..." into `text` (always terminated).
-void format_record(const record& r, char* text, size_t size);
+// A bound on a record's encoded length that needs no encoding: its numbers
+// at their longest, its byte strings as long as they are.
+uint32_t record_bound(const record& r);
+
+// The name of a finding by the number its record stores, or null.
+using finding_namer = const char* (*)(uint64_t id);
+
+// Prints a record as "name field=value ..." into `text` (always terminated):
+// exports by name, findings by the name `finding_name` gives (by number
+// without it), hashes in hexadecimal, text in quotes (a quote or a byte
+// outside printable ASCII as \xNN), other byte strings as their length.
+void format_record(const record& r, char* text, size_t size, finding_namer finding_name = nullptr);
 
 } // namespace trace_format
+
+// The two structures by the names the writer, the reader and the replay use.
+using trace_header = trace_format::header_info;
+using trace_keyframe = trace_format::keyframe_info;

@@ -70,7 +70,7 @@ chunk_status read_chunk(trace_reader& t, uint32_t& tag, trace_error& e) {
     } else if (tag == tf::chunk_done) {
         deflated = false, max_raw = 0;
     } else if (tf::chunk_optional(tag)) {
-        deflated = false, max_raw = stored_capacity;
+        deflated = false, max_raw = tf::max_records_bytes;
     } else {
         return fail(e, at, "unknown chunk type 0x%08X", tag), chunk_error;
     }
@@ -87,7 +87,7 @@ chunk_status read_chunk(trace_reader& t, uint32_t& tag, trace_error& e) {
     t.raw_at = 0;
     t.raw_length = raw;
     if (!deflated) {
-        if (raw != 0) std::memcpy(t.raw, t.stored, raw);
+        if (raw != 0 && !tf::chunk_optional(tag)) std::memcpy(t.raw, t.stored, raw);
         return chunk_read;
     }
     z_stream& z = inflater(t);
@@ -100,21 +100,6 @@ chunk_status read_chunk(trace_reader& t, uint32_t& tag, trace_error& e) {
     if (status != Z_STREAM_END || z.total_out != raw || z.avail_in != 0)
         return fail(e, at, "chunk does not inflate to its length of %u bytes", raw), chunk_error;
     return chunk_read;
-}
-
-void copy_string(char* to, const tf::record& r, int field) {
-    std::memcpy(to, r.bytes[field], r.length[field]);
-    to[r.length[field]] = 0;
-}
-
-plugin_settings settings_from(const uint64_t* v) {
-    plugin_settings s;
-    s.frameskip = static_cast<int32_t>(v[0]);
-    s.limit_fps = static_cast<uint8_t>(v[1]);
-    s.obj_enabled = static_cast<uint8_t>(v[2]);
-    s.truncate_colors = static_cast<int32_t>(v[3]);
-    s.output_scale = static_cast<int32_t>(v[4]);
-    return s;
 }
 
 // Decodes the one record a HEAD or KEYF chunk begins with.
@@ -137,18 +122,8 @@ bool read_head(trace_reader& t, trace_error& e) {
     tf::record r;
     if (!first_record(t, tf::record_header, r, e)) return false;
     if (t.raw_at != t.raw_length) return fail(e, t.chunk_offset, "HEAD chunk holds more than its record");
-    namespace f = tf::header;
-    trace_header_info& h = t.header;
-    h.session = r.value[f::session];
-    h.piece = static_cast<uint32_t>(r.value[f::piece]);
-    h.first_frame = static_cast<uint32_t>(r.value[f::first_frame]);
-    h.start_time = tf::as_signed(r.value[f::start_time]);
-    copy_string(h.dll_name, r, f::dll_name);
-    copy_string(h.dll_version, r, f::dll_version);
-    copy_string(h.host_path, r, f::host_path);
-    h.mmx = static_cast<uint8_t>(r.value[f::mmx]);
-    h.sse2 = static_cast<uint8_t>(r.value[f::sse2]);
-    h.settings = settings_from(&r.value[f::frameskip]);
+    trace_header& h = t.header;
+    tf::header_from_record(r, h);
     if (h.settings.output_scale == 0) return fail(e, t.chunk_offset, "header record: output scale 0");
     return true;
 }
@@ -161,26 +136,14 @@ bool read_keyframe(trace_reader& t, trace_error& e) {
     if (tag != tf::chunk_keyframe) return fail(e, t.chunk_offset, "second chunk is not KEYF");
     tf::record r;
     if (!first_record(t, tf::record_keyframe, r, e)) return false;
-    namespace f = tf::keyframe;
-    trace_start& k = t.start;
-    k.frame = static_cast<uint32_t>(r.value[f::frame]);
-    k.started = r.value[f::started] != 0;
-    k.running = r.value[f::running] != 0;
-    k.has_window = r.value[f::has_window] != 0;
-    k.has_irq_function = r.value[f::has_irq_function] != 0;
-    k.skip_counter = static_cast<int32_t>(r.value[f::skip_counter]);
-    k.client_width = static_cast<int32_t>(r.value[f::client_width]);
-    k.client_height = static_cast<int32_t>(r.value[f::client_height]);
-    k.settings = settings_from(&r.value[f::frameskip]);
+    trace_keyframe& k = t.start;
+    tf::keyframe_from_record(r, k);
     if (k.settings.output_scale == 0) return fail(e, t.chunk_offset, "keyframe record: output scale 0");
     if (k.running && !k.started) return fail(e, t.chunk_offset, "keyframe record: running but not started");
     const uint32_t state_bytes = t.raw_length - t.raw_at;
     if (state_bytes != (k.started ? tf::keyframe_state_bytes : 0))
         return fail(e, t.chunk_offset, "keyframe holds %u bytes of state, not %u", state_bytes,
                     k.started ? tf::keyframe_state_bytes : 0);
-    k.memory = nullptr;
-    k.frame_buffer = nullptr;
-    k.aux_buffer = nullptr;
     if (k.started) {
         std::memcpy(t.state, t.raw + t.raw_at, tf::keyframe_state_bytes);
         k.memory = t.state;
@@ -245,7 +208,7 @@ trace_read_status trace_reader_next(trace_reader& t, tf::record& r, trace_error&
             fail(e, t.chunk_offset, "a second %s chunk", tag == tf::chunk_head ? "HEAD" : "KEYF");
             return trace_read_error;
         } else if (tag != tf::chunk_records) {
-            t.raw_at = t.raw_length; // an optional chunk this reader does not know
+            t.raw_at = t.raw_length = 0; // an optional chunk this reader does not know
         } else if (t.raw_length == 0) {
             fail(e, t.chunk_offset, "empty records chunk");
             return trace_read_error;
@@ -265,6 +228,11 @@ trace_read_status trace_reader_next(trace_reader& t, tf::record& r, trace_error&
     }
     if (r.kind == tf::record_settings && r.value[tf::settings::output_scale] == 0) {
         fail(e, t.chunk_offset, "record %u of the chunk: settings with output scale 0", t.chunk_record);
+        return trace_read_error;
+    }
+    if (r.kind == tf::record_frame_end && r.value[tf::frame_end::presented] == 0 && r.value[tf::frame_end::hash] != 0) {
+        fail(e, t.chunk_offset, "record %u of the chunk: frame_end with a picture hash but no picture presented",
+             t.chunk_record);
         return trace_read_error;
     }
     t.raw_at = static_cast<uint32_t>(at - t.raw);

@@ -14,38 +14,10 @@
 #include <cstdio>
 
 #include "trace/trace_format.h"
-#include "ui/settings.h"
 
 struct trace_error {
     uint64_t offset = 0;
     char what[200] = "";
-};
-
-// The piece's HEAD record.
-struct trace_header_info {
-    uint32_t format_version;
-    uint64_t session;
-    uint32_t piece;
-    uint32_t first_frame;
-    int64_t start_time;
-    char dll_name[trace_format::max_string_bytes + 1];
-    char dll_version[trace_format::max_string_bytes + 1];
-    char host_path[trace_format::max_string_bytes + 1];
-    uint8_t mmx, sse2;
-    plugin_settings settings; // at the start of the session
-};
-
-// The piece's KEYF record: the state it begins with.
-struct trace_start {
-    uint32_t frame;
-    bool started, running, has_window, has_irq_function;
-    int32_t skip_counter;
-    int32_t client_width, client_height;
-    plugin_settings settings;
-    // The block, frame_buffer and aux_buffer; null when not started.
-    const uint8_t* memory;
-    const uint16_t* frame_buffer;
-    const uint16_t* aux_buffer;
 };
 
 enum trace_read_status { trace_read_record, trace_read_end, trace_read_error };
@@ -64,8 +36,8 @@ struct trace_reader {
     uint32_t raw_length = 0;
     uint32_t raw_at = 0;
     void* inflater = nullptr;
-    trace_header_info header{};
-    trace_start start{};
+    trace_header header{};   // with the file's format version
+    trace_keyframe start{};  // its state bytes are the reader's
     bool done = false;          // the DONE chunk was read: the piece was closed
     bool cut = false;           // the piece ends early at cut_offset
     uint64_t cut_offset = 0;

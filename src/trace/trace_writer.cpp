@@ -46,16 +46,12 @@ struct session_state {
     bool known = false;
     char directory[path_bytes] = "";
     char stem[64] = "";
-    uint64_t id = 0;
     uint32_t next_piece = 0;
     uint64_t max_bytes = 0;
     uint64_t piece_target = 0;
-    char dll_name[256] = "";
-    char dll_version[64] = "";
-    char host_path[path_bytes] = "";
-    uint8_t mmx = 0, sse2 = 0;
-    int64_t start_time = 0;
-    plugin_settings settings = settings_start_values;
+    // Its id, names, start time and start settings; the piece and first
+    // frame are set as each piece opens.
+    tf::header_info header = {};
     piece_file closed[max_pieces] = {};
     int closed_count = 0;
     uint64_t closed_bytes = 0;
@@ -138,32 +134,9 @@ bool make_room(uint32_t need) {
     return w.open;
 }
 
-void append(const tf::record& r, uint32_t need) {
-    if (!make_room(need)) return;
+void append(const tf::record& r) {
+    if (!make_room(tf::record_bound(r))) return;
     w.used = static_cast<uint32_t>(tf::encode_record(w.raw + w.used, r) - w.raw);
-}
-
-void append_small(const tf::record& r) { append(r, tf::record_max_encoded(r.kind)); }
-
-tf::record make(tf::record_kind kind) {
-    tf::record r;
-    std::memset(&r, 0, sizeof r);
-    r.kind = kind;
-    return r;
-}
-
-void set_text(tf::record& r, int field, const char* text) {
-    const size_t n = std::strlen(text);
-    r.bytes[field] = reinterpret_cast<const uint8_t*>(text);
-    r.length[field] = static_cast<uint32_t>(n < tf::max_string_bytes ? n : tf::max_string_bytes);
-}
-
-void put_settings(uint64_t* at, const plugin_settings& s) {
-    at[0] = static_cast<uint64_t>(s.frameskip);
-    at[1] = s.limit_fps != 0;
-    at[2] = s.obj_enabled != 0;
-    at[3] = s.truncate_colors != 0;
-    at[4] = static_cast<uint64_t>(s.output_scale);
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian, UTC).
@@ -220,23 +193,14 @@ void begin_session(const char* directory, int64_t start_time) {
     }
     static uint64_t sessions = 0;
     const int local = 0;
-    session.id = mix(static_cast<uint64_t>(start_time) ^ mix(reinterpret_cast<uintptr_t>(&local)) ^
+    session.header.session = mix(static_cast<uint64_t>(start_time) ^ mix(reinterpret_cast<uintptr_t>(&local)) ^
                      mix(static_cast<uint64_t>(std::clock()) + ++sessions));
 }
 
 void write_keyframe(const trace_keyframe& k) {
-    tf::record r = make(tf::record_keyframe);
-    namespace f = tf::keyframe;
-    const bool started = k.started != 0 && k.memory != nullptr && k.frame_buffer != nullptr && k.aux_buffer != nullptr;
-    r.value[f::frame] = k.frame;
-    r.value[f::started] = started;
-    r.value[f::running] = started && k.running != 0;
-    r.value[f::has_window] = k.has_window != 0;
-    r.value[f::has_irq_function] = k.has_irq_function != 0;
-    r.value[f::skip_counter] = k.skip_counter >= 0 && k.skip_counter <= 5 ? k.skip_counter : 0;
-    r.value[f::client_width] = k.client_width > 0 ? static_cast<uint32_t>(k.client_width) : 0;
-    r.value[f::client_height] = k.client_height > 0 ? static_cast<uint32_t>(k.client_height) : 0;
-    put_settings(&r.value[f::frameskip], k.settings);
+    tf::record r;
+    tf::keyframe_to_record(k, r);
+    const bool started = r.value[tf::keyframe::started] != 0;
     uint8_t* end = tf::encode_record(w.raw, r);
     if (started) {
         std::memcpy(end, k.memory, tf::memory_bytes);
@@ -259,18 +223,10 @@ void open_piece(const trace_keyframe& start) {
     tf::make_file_header(file_header);
     if (!write_bytes(file_header, sizeof file_header)) return;
 
-    tf::record h = make(tf::record_header);
-    namespace f = tf::header;
-    h.value[f::session] = session.id;
-    h.value[f::piece] = piece;
-    h.value[f::first_frame] = start.frame;
-    h.value[f::start_time] = static_cast<uint64_t>(session.start_time);
-    set_text(h, f::dll_name, session.dll_name);
-    set_text(h, f::dll_version, session.dll_version);
-    set_text(h, f::host_path, session.host_path);
-    h.value[f::mmx] = session.mmx != 0;
-    h.value[f::sse2] = session.sse2 != 0;
-    put_settings(&h.value[f::frameskip], session.settings);
+    session.header.piece = piece;
+    session.header.first_frame = start.frame;
+    tf::record h;
+    tf::header_to_record(session.header, h);
     const uint32_t length = static_cast<uint32_t>(tf::encode_record(w.raw, h) - w.raw);
     if (!write_chunk(tf::chunk_head, w.raw, length, false)) return;
     write_keyframe(start);
@@ -311,20 +267,17 @@ void hold_cap() {
 
 } // namespace
 
-bool trace_open(const char* directory, uint64_t max_bytes, const trace_session_info& info,
+bool trace_open(const char* directory, uint64_t max_bytes, const trace_header& info,
                 const trace_keyframe& start) {
     trace_close();
     if (directory == nullptr) return false;
     if (!session.known || std::strcmp(session.directory, directory) != 0) begin_session(directory, info.start_time);
     session.max_bytes = max_bytes;
     session.piece_target = max_bytes / 4 > min_piece_bytes ? max_bytes / 4 : min_piece_bytes;
-    copy_text(session.dll_name, sizeof session.dll_name, info.dll_name);
-    copy_text(session.dll_version, sizeof session.dll_version, info.dll_version);
-    copy_text(session.host_path, sizeof session.host_path, info.host_path);
-    session.mmx = info.mmx;
-    session.sse2 = info.sse2;
-    session.start_time = info.start_time;
-    session.settings = info.settings;
+    const uint64_t id = session.header.session;
+    session.header = info;
+    session.header.format_version = tf::version;
+    session.header.session = id;
 
     w.raw = static_cast<uint8_t*>(std::malloc(raw_capacity));
     w.stored_capacity = static_cast<uint32_t>(deflateBound(nullptr, raw_capacity));
@@ -351,91 +304,86 @@ bool trace_is_open() { return w.open; }
 
 const char* trace_path() { return w.open ? w.path : ""; }
 
+void trace_append(const tf::record& r) {
+    if (!w.open || r.kind == tf::record_header || r.kind == tf::record_keyframe || r.kind >= tf::record_kinds) return;
+    append(r);
+    if (r.kind != tf::record_frame_end) return;
+    flush_records();
+    if (w.open && std::fflush(w.file) != 0) give_up();
+}
+
 void trace_call(trace_export which, uint64_t arg0, uint64_t arg1, uint64_t arg2) {
-    if (!w.open) return;
-    tf::record r = make(tf::record_call);
+    tf::record r = tf::empty_record(tf::record_call);
     r.value[tf::call::which] = which & 7;
     r.value[tf::call::arg0] = arg0;
     r.value[tf::call::arg1] = arg1;
     r.value[tf::call::arg2] = arg2;
-    append_small(r);
+    trace_append(r);
 }
 
 void trace_return(trace_export which, uint64_t result) {
-    if (!w.open) return;
-    tf::record r = make(tf::record_return);
+    tf::record r = tf::empty_record(tf::record_return);
     r.value[tf::ret::which] = which & 7;
     r.value[tf::ret::result] = result;
-    append_small(r);
+    trace_append(r);
 }
 
 void trace_query(int32_t kind, int32_t code, uint64_t value, uint64_t answer) {
-    if (!w.open) return;
-    tf::record r = make(tf::record_query);
+    tf::record r = tf::empty_record(tf::record_query);
     r.value[tf::query::kind] = static_cast<uint64_t>(static_cast<int64_t>(kind));
     r.value[tf::query::code] = static_cast<uint64_t>(static_cast<int64_t>(code));
     r.value[tf::query::value] = value;
     r.value[tf::query::answer] = answer;
-    append_small(r);
+    trace_append(r);
 }
 
-void trace_irq(uint8_t bit, uint8_t ie_low, uint8_t not_delivered) {
-    if (!w.open) return;
-    tf::record r = make(tf::record_irq);
+void trace_irq(uint8_t bit, uint8_t ie_low) {
+    tf::record r = tf::empty_record(tf::record_irq);
     r.value[tf::irq::bit] = bit;
     r.value[tf::irq::ie_low] = ie_low;
-    r.value[tf::irq::not_delivered] = not_delivered != 0;
-    append_small(r);
+    trace_append(r);
 }
 
 void trace_memory(uint32_t offset, const uint8_t* bytes, uint32_t length) {
-    if (!w.open || bytes == nullptr || offset >= tf::memory_bytes) return;
+    if (bytes == nullptr || offset >= tf::memory_bytes) return;
     if (length > tf::memory_bytes - offset) length = tf::memory_bytes - offset;
     if (length == 0) return;
-    tf::record r = make(tf::record_memory);
+    tf::record r = tf::empty_record(tf::record_memory);
     r.value[tf::memory::offset] = offset;
     r.bytes[tf::memory::bytes] = bytes;
     r.length[tf::memory::bytes] = length;
-    append(r, 1 + 2 * tf::varint_max_bytes + length);
+    trace_append(r);
 }
 
 void trace_settings(const plugin_settings& settings) {
-    if (!w.open) return;
-    tf::record r = make(tf::record_settings);
-    plugin_settings s = settings;
-    if (s.frameskip < 0 || s.frameskip > 5) s.frameskip = 0;
-    if (s.output_scale != 2) s.output_scale = 1;
-    put_settings(&r.value[tf::settings::frameskip], s);
-    append_small(r);
+    tf::record r = tf::empty_record(tf::record_settings);
+    tf::settings_to_fields(settings, &r.value[tf::settings::frameskip]);
+    trace_append(r);
 }
 
 void trace_finding(uint16_t id) {
-    if (!w.open) return;
-    tf::record r = make(tf::record_finding);
+    tf::record r = tf::empty_record(tf::record_finding);
     r.value[tf::finding::id] = id;
-    append_small(r);
+    trace_append(r);
 }
 
 void trace_unordered_frame(uint32_t frame) {
-    if (!w.open) return;
-    tf::record r = make(tf::record_unordered);
+    tf::record r = tf::empty_record(tf::record_unordered);
     r.value[tf::unordered::frame] = frame;
-    append_small(r);
+    trace_append(r);
 }
 
 void trace_frame_end(uint32_t frame, uint8_t presented, const uint16_t* picture, int32_t client_width,
                      int32_t client_height) {
     if (!w.open) return;
-    tf::record r = make(tf::record_frame_end);
+    tf::record r = tf::empty_record(tf::record_frame_end);
     const bool shown = presented != 0 && picture != nullptr;
     r.value[tf::frame_end::frame] = frame;
     r.value[tf::frame_end::presented] = shown;
     r.value[tf::frame_end::hash] = shown ? picture_hash(picture) : 0;
     r.value[tf::frame_end::client_width] = static_cast<uint64_t>(static_cast<int64_t>(client_width));
     r.value[tf::frame_end::client_height] = static_cast<uint64_t>(static_cast<int64_t>(client_height));
-    append_small(r);
-    flush_records();
-    if (w.open && std::fflush(w.file) != 0) give_up();
+    trace_append(r);
 }
 
 bool trace_wants_new_piece() { return w.open && w.piece_bytes >= session.piece_target; }

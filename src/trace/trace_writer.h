@@ -12,50 +12,25 @@
 
 #include <cstdint>
 
-#include "plugin/export_list.h"
-#include "ui/settings.h"
+#include "trace/trace_format.h"
 
-// The eight exports, as the trace numbers them (plugin/export_list.h).
-enum trace_export : uint8_t {
-#define PIXTREL_TRACE_EXPORT(number, name, result, parameters, bytes) trace_##name = number,
-    PIXTREL_EXPORTS(PIXTREL_TRACE_EXPORT)
-#undef PIXTREL_TRACE_EXPORT
-};
-
-struct trace_session_info {
-    const char* dll_name;      // "Pixtrel (debug)"
-    const char* dll_version;   // "1.0.0"
-    const char* host_path;     // the host's executable
-    uint8_t mmx;
-    uint8_t sse2;
-    int64_t start_time;        // seconds since 1970, UTC
-    plugin_settings settings;  // at the start of the session
-};
-
-// The full state a piece begins with: everything the picture and the
-// plug-in's answers depend on from here on.  Taken at a frame boundary
-// (current_line 0, between gpu_advance_line and the next gpu_hblank) or
-// before the first call.
-struct trace_keyframe {
-    uint32_t frame;              // frames ended since the session began
-    uint8_t started;             // gpu_init succeeded and no gpu_close since
-    uint8_t running;             // gpu_reset has been called since gpu_init
-    uint8_t has_window;          // the host names a window (nonzero handle)
-    uint8_t has_irq_function;    // the host gave an interrupt function
-    int32_t skip_counter;        // frames ended since the last presented one
-    int32_t client_width;        // the window's client area, 0 × 0 without one
-    int32_t client_height;
-    plugin_settings settings;
-    const uint8_t* memory;       // the 256 KiB block, null when not started
-    const uint16_t* frame_buffer; // 240 × 160, null when not started
-    const uint16_t* aux_buffer;   // 240 × 160, null when not started
-};
+// The eight exports, as the trace numbers them.
+using trace_export = trace_format::export_number;
+constexpr trace_export trace_gpu_init = trace_format::export_gpu_init;
+constexpr trace_export trace_gpu_reset = trace_format::export_gpu_reset;
+constexpr trace_export trace_gpu_close = trace_format::export_gpu_close;
+constexpr trace_export trace_gpu_get = trace_format::export_gpu_get;
+constexpr trace_export trace_gpu_set = trace_format::export_gpu_set;
+constexpr trace_export trace_gpu_config = trace_format::export_gpu_config;
+constexpr trace_export trace_gpu_hblank = trace_format::export_gpu_hblank;
+constexpr trace_export trace_gpu_advance_line = trace_format::export_gpu_advance_line;
 
 // Opens the first piece in `directory` (which exists).  max_bytes caps the
-// whole trace: all its pieces together.  Returns false (and records nothing
-// from then on) when the file cannot be created.
-bool trace_open(const char* directory, uint64_t max_bytes, const trace_session_info& info,
-                const trace_keyframe& start);
+// whole trace: all its pieces together.  `info` says who records the
+// session: the header's start time, names, processor features and start
+// settings (the writer numbers the session and its pieces itself).  Returns
+// false (and records nothing from then on) when the file cannot be created.
+bool trace_open(const char* directory, uint64_t max_bytes, const trace_header& info, const trace_keyframe& start);
 // Writes out what is buffered and closes the piece.  Safe when not open.
 void trace_close();
 bool trace_is_open();
@@ -68,9 +43,8 @@ void trace_call(trace_export which, uint64_t arg0, uint64_t arg1, uint64_t arg2)
 void trace_return(trace_export which, uint64_t result);
 // The plug-in called host_query(kind, code, value, 0) and got `answer`.
 void trace_query(int32_t kind, int32_t code, uint64_t value, uint64_t answer);
-// The plug-in requested an interrupt through host_irq (0 calls the host
-// made no function known for: not_delivered = 1).
-void trace_irq(uint8_t bit, uint8_t ie_low, uint8_t not_delivered);
+// The plug-in requested an interrupt through host_irq.
+void trace_irq(uint8_t bit, uint8_t ie_low);
 // The host changed the memory block: `length` bytes at `offset` now hold
 // `bytes`.  Recorded before the call (or the return from a host function)
 // that first sees them.
@@ -92,3 +66,8 @@ void trace_frame_end(uint32_t frame, uint8_t presented, const uint16_t* picture,
 // begin a new one; then the recorder calls trace_new_piece with the state.
 bool trace_wants_new_piece();
 void trace_new_piece(const trace_keyframe& state);
+
+// Appends any record but a header or keyframe (which only begin a piece),
+// as the functions above do: a frame_end writes the frame's records out.
+// The record's fields must be within the table's bounds.
+void trace_append(const trace_format::record& r);

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "plugin/state.h"
-#include "../../fuzz/line_comparison.h"
+#include "render_reference/line_comparison.h"
 #include "../../scenes/scene_kit.h"
 #include "ui/settings.h"
 

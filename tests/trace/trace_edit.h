@@ -1,7 +1,7 @@
 // Editing traces for the tests: the chunks of a piece as bytes, a chunk's
 // contents replaced (CRCs made right, so the reader's later checks are the
-// ones hit), and a piece recorded again record by record through the writer
-// with a change made on the way.
+// ones hit), and a piece recorded again record by record through the
+// writer's trace_append with a change made on the way.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,15 @@ std::vector<chunk_at> chunks_of(const std::vector<uint8_t>& file);
 // The file with chunk `index` holding `raw` (deflated when the chunk is).
 std::vector<uint8_t> with_chunk_contents(const std::vector<uint8_t>& file, size_t index, const std::vector<uint8_t>& raw);
 
-// Records `from` again into `directory` through the writer.  `edit` sees
-// each record with its index and returns how many copies of it to write:
-// 0 drops it, 1 keeps it (changed as it left it), 2 doubles it.  Returns the
-// new piece's path.
+// Records `from` again into `directory` through the writer, from its own
+// header and keyframe (a new session id).  `edit` sees each record with its
+// index and returns how many copies of it to write: 0 drops it, 1 keeps it
+// (changed as it left it), 2 doubles it.  Returns the new piece's path ("" when
+// `from` cannot be read or the piece not written).
 using record_edit = std::function<int(uint64_t index, trace_format::record& r)>;
+
+// The frame_end record of frame `frame`, for the edits.
+inline bool is_frame_end(const trace_format::record& r, uint64_t frame) {
+    return r.kind == trace_format::record_frame_end && r.value[trace_format::frame_end::frame] == frame;
+}
 std::string rerecord(const std::string& from, const std::string& directory, const record_edit& edit);

@@ -8,8 +8,9 @@
 // compositor keeps in a table of its own and nothing else reads.
 //
 // compose_with_both stands in for gpu_render_line (through
-// gpu_line_renderer) in the differential fuzz target and the differential
-// tests.  Header-only, allocation-free, on the process-wide state alone.
+// gpu_line_renderer) in the differential fuzz target, the differential
+// tests and the native replay tool's `compare`.  Header-only,
+// allocation-free, on the process-wide state alone.
 #pragma once
 
 #include <array>
