@@ -112,17 +112,7 @@ struct recording_folder {
         SetEnvironmentVariableA("PIXTREL_DEBUG_DIR", nullptr);
         SetEnvironmentVariableA("PIXTREL_TRACE_MAX_MB", nullptr);
     }
-    std::vector<std::string> files(const char* pattern) const {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((path + "\\" + pattern).c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return names;
-        do {
-            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(fd.cFileName);
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-        return names;
-    }
+    std::vector<std::string> files(const char* pattern) const { return files_in(path, pattern); }
     debug_log log() const { return parse_debug_log(read_file(path + "\\pixtrel-debug.log")); }
 };
 
