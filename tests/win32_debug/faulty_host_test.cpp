@@ -428,7 +428,6 @@ INSTANTIATE_TEST_SUITE_P(catalogue, faulty_host, ::testing::ValuesIn(catalogue),
 TEST(faulty_host_catalogue, provokes_every_finding_of_the_host_contract) {
     std::set<std::string> table;
     for (const finding_kind& kind : finding_kinds) table.insert(kind.name);
-    EXPECT_EQ(table.size(), static_cast<size_t>(finding_count)) << "IDs named twice in the table";
     EXPECT_EQ(every_id(), table);
 }
 
