@@ -33,7 +33,8 @@ check-asan: native-asan
 	@echo "== native tests under AddressSanitizer and UBSan"
 	@ctest --preset native-asan
 
-check-win32: win32
+# The native replay tool verifies the traces the Win32 tests record.
+check-win32: native win32
 	@echo "== Win32 tests under Wine"
 	@sh tools/run-win32-tests.sh
 

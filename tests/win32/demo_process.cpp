@@ -31,10 +31,12 @@ scratch_dir::~scratch_dir() {
     RemoveDirectoryA(path.c_str());
 }
 
-std::vector<std::string> scratch_dir::files(const char* pattern) const {
+std::vector<std::string> scratch_dir::files(const char* pattern) const { return files_in(path, pattern); }
+
+std::vector<std::string> files_in(const std::string& dir, const char* pattern) {
     std::set<std::string> sorted;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\" + pattern).c_str(), &fd);
+    HANDLE h = FindFirstFileA((dir + "\\" + pattern).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return {};
     do {
         if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) sorted.insert(fd.cFileName);

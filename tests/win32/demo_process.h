@@ -10,6 +10,8 @@
 
 // The whole contents of the file at `path`, empty if it cannot be read.
 std::string read_file(const std::string& path);
+// The names of the files in the folder `dir` that match `pattern`, sorted.
+std::vector<std::string> files_in(const std::string& dir, const char* pattern);
 
 // A scratch directory under the temporary directory, its name starting with
 // `prefix`; removed with its files afterwards.

@@ -49,12 +49,26 @@ int count_user_objects(DWORD thread) {
     return n;
 }
 
+SIZE_T heap_bytes_in_use() {
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    SIZE_T busy = 0;
+    for (DWORD k = 0; k < count && k < 256; ++k) {
+        if (!HeapLock(heaps[k])) continue;
+        PROCESS_HEAP_ENTRY e = {};
+        while (HeapWalk(heaps[k], &e))
+            if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += e.cbData;
+        HeapUnlock(heaps[k]);
+    }
+    return busy;
+}
+
 census take_census(DWORD host_thread) {
     PROCESS_MEMORY_COUNTERS m = {};
     m.cb = sizeof m;
     GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
     const gdi_count gdi = count_gdi_objects();
     return {gdi.all, gdi.dcs_and_regions, count_user_objects(host_thread), count_kernel_handles(), m.PagefileUsage,
-            m.WorkingSetSize};
+            m.WorkingSetSize, heap_bytes_in_use()};
 }
 

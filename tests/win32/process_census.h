@@ -21,6 +21,10 @@ gdi_count count_gdi_objects();
 
 int count_user_objects(DWORD thread);
 int count_kernel_handles();
+// Bytes in use in the process's heaps (the C runtime's among them), walked
+// block by block: a lost allocation shows here to the byte, where the
+// pagefile figure moves only by whole pages and with the heaps' own growth.
+SIZE_T heap_bytes_in_use();
 
 struct census {
     int gdi;
@@ -29,5 +33,6 @@ struct census {
     int handles; // kernel handles (GetProcessHandleCount)
     SIZE_T pagefile;
     SIZE_T working_set;
+    SIZE_T heap_in_use; // the busy blocks of every heap of the process
 };
 census take_census(DWORD host_thread);

@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "debug/findings.h"
+#include "dll_imports.h"
 #include "rig_host.h"
 #include "win32/debug_dll.h"
-#include "dll_imports.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ void destroyed_window_at_init(host_script& r) {
     r.draw(3);
     r.host.close();
 }
+// Reported at the gpu_set only: no frame can be presented into it.
 void destroyed_window_by_set(host_script& r) {
     const uint32_t dead = destroyed_window();
     EXPECT_TRUE(r.host.start());
@@ -202,6 +204,7 @@ void destroyed_window_by_set(host_script& r) {
     r.draw(4);
     r.host.close();
 }
+// Reported at both frames that end after the destruction.
 void window_destroyed_while_frames_run(host_script& r) {
     HWND other = side_window(300, 200);
     EXPECT_TRUE(r.host.start());
@@ -216,14 +219,16 @@ void window_destroyed_while_frames_run(host_script& r) {
     r.host.close();
 }
 
+// Reported at every interrupt due: 160 H-blanks and a V-blank in each of
+// the two frames drawn.
 void no_irq_function_from_query(host_script& r) {
     host_answer_irq = 0;
     EXPECT_TRUE(r.host.start());
     r.draw(6);
     r.host.close();
 }
-// gpu_set(0, 0) with the interrupts enabled; the next reset fetches the
-// host's function again.
+// gpu_set(0, 0) with the interrupts enabled: reported through one frame,
+// after which the next reset fetches the host's function again.
 void no_irq_function_by_set(host_script& r) {
     EXPECT_TRUE(r.host.start());
     r.host.set(0, 0);
@@ -236,6 +241,7 @@ void no_irq_function_by_set(host_script& r) {
     r.host.close();
 }
 
+// Reported at each of the two frames presented at scale 2.
 void small_window_at_2x(host_script& r) { r.frames_at_scale_2(20); }
 
 // The host's H-blank handler lets a second thread ask for the line while the
@@ -281,7 +287,7 @@ void irq_abi(host_script& r) {
     r.host.close();
 }
 
-// Every export entered with the direction flag set.
+// Every export entered with the direction flag set: each call reported.
 void entered_with_direction_flag(host_script& r) {
     r.host.entry_flags = enter_with_direction_flag;
     r.mark();
@@ -293,11 +299,16 @@ void entered_with_direction_flag(host_script& r) {
 
 // --------------------------------------------------------- the catalogue
 
+// The count the summary gives a finding where it is the host's own count
+// of calls: every host_query the plug-in made, every interrupt it
+// requested, every export the host called (each one broke the rule).
+enum : long { every_query = -1, every_irq = -2, every_export = -3 };
+
 struct fault_case {
     const char* id;
     const char* name;
     void (*provoke)(host_script&);
-    long times; // the count the summary gives; 0: at least 1
+    long times; // the count the summary gives, or one of the counts above
 };
 
 const fault_case catalogue[] = {
@@ -317,26 +328,27 @@ const fault_case catalogue[] = {
     {"host-wrote-status", "DISPSTAT_rewritten_whole_in_the_V_blank", host_rewrites_dispstat, 1},
     {"no-window", "host_query_answers_no_window", no_window_at_init, 1},
     {"no-window", "gpu_set_0x500_with_0", no_window_by_set, 1},
-    {"bad-window", "a_destroyed_window_at_gpu_init", destroyed_window_at_init, 0},
-    {"bad-window", "a_destroyed_window_by_gpu_set_0x500", destroyed_window_by_set, 0},
-    {"bad-window", "the_window_destroyed_while_frames_run", window_destroyed_while_frames_run, 0},
-    {"no-irq-function", "host_query_answers_no_interrupt_function", no_irq_function_from_query, 0},
-    {"no-irq-function", "gpu_set_0_with_0_and_the_interrupts_enabled", no_irq_function_by_set, 0},
-    {"small-window", "output_scale_2_on_a_client_20_rows_high", small_window_at_2x, 0},
+    {"bad-window", "a_destroyed_window_at_gpu_init", destroyed_window_at_init, 1},
+    {"bad-window", "a_destroyed_window_by_gpu_set_0x500", destroyed_window_by_set, 1},
+    {"bad-window", "the_window_destroyed_while_frames_run", window_destroyed_while_frames_run, 2},
+    {"no-irq-function", "host_query_answers_no_interrupt_function", no_irq_function_from_query, 322},
+    {"no-irq-function", "gpu_set_0_with_0_and_the_interrupts_enabled", no_irq_function_by_set, 161},
+    {"small-window", "output_scale_2_on_a_client_20_rows_high", small_window_at_2x, 2},
     {"concurrent-call", "gpu_get_from_a_second_thread_inside_gpu_hblank", concurrent_call, 2},
-    {"query-abi", "host_query_keeps_its_arguments", query_abi<host_fault_keeps_arguments>, 0},
-    {"query-abi", "host_query_changes_EBX", query_abi<host_fault_changes_ebx>, 0},
-    {"query-abi", "host_query_changes_ESI", query_abi<host_fault_changes_esi>, 0},
-    {"query-abi", "host_query_changes_EDI", query_abi<host_fault_changes_edi>, 0},
-    {"query-abi", "host_query_changes_EBP", query_abi<host_fault_changes_ebp>, 0},
-    {"query-abi", "host_query_sets_the_direction_flag", query_abi<host_fault_sets_direction_flag>, 0},
-    {"irq-abi", "the_interrupt_function_keeps_its_argument", irq_abi<host_fault_keeps_arguments>, 0},
-    {"irq-abi", "the_interrupt_function_changes_EBX", irq_abi<host_fault_changes_ebx>, 0},
-    {"irq-abi", "the_interrupt_function_changes_ESI", irq_abi<host_fault_changes_esi>, 0},
-    {"irq-abi", "the_interrupt_function_changes_EDI", irq_abi<host_fault_changes_edi>, 0},
-    {"irq-abi", "the_interrupt_function_changes_EBP", irq_abi<host_fault_changes_ebp>, 0},
-    {"irq-abi", "the_interrupt_function_sets_the_direction_flag", irq_abi<host_fault_sets_direction_flag>, 0},
-    {"entry-direction-flag", "every_export_entered_with_the_direction_flag_set", entered_with_direction_flag, 0},
+    {"query-abi", "host_query_keeps_its_arguments", query_abi<host_fault_keeps_arguments>, every_query},
+    {"query-abi", "host_query_changes_EBX", query_abi<host_fault_changes_ebx>, every_query},
+    {"query-abi", "host_query_changes_ESI", query_abi<host_fault_changes_esi>, every_query},
+    {"query-abi", "host_query_changes_EDI", query_abi<host_fault_changes_edi>, every_query},
+    {"query-abi", "host_query_changes_EBP", query_abi<host_fault_changes_ebp>, every_query},
+    {"query-abi", "host_query_sets_the_direction_flag", query_abi<host_fault_sets_direction_flag>, every_query},
+    {"irq-abi", "the_interrupt_function_keeps_its_argument", irq_abi<host_fault_keeps_arguments>, every_irq},
+    {"irq-abi", "the_interrupt_function_changes_EBX", irq_abi<host_fault_changes_ebx>, every_irq},
+    {"irq-abi", "the_interrupt_function_changes_ESI", irq_abi<host_fault_changes_esi>, every_irq},
+    {"irq-abi", "the_interrupt_function_changes_EDI", irq_abi<host_fault_changes_edi>, every_irq},
+    {"irq-abi", "the_interrupt_function_changes_EBP", irq_abi<host_fault_changes_ebp>, every_irq},
+    {"irq-abi", "the_interrupt_function_sets_the_direction_flag", irq_abi<host_fault_sets_direction_flag>, every_irq},
+    {"entry-direction-flag", "every_export_entered_with_the_direction_flag_set", entered_with_direction_flag,
+     every_export},
 };
 
 std::set<std::string> every_id() {
@@ -366,6 +378,9 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
     if (r.host.dll.module != nullptr) r.host.unload();
     current_run = nullptr;
     const std::string callbacks = host_log.broken;
+    const long queries = host_log.queries;
+    const long irq_requests = host_log.irq_requests[1] + host_log.irq_requests[2];
+    const uint64_t export_calls = r.host.thunk_calls;
     behave(main_window);
 
     const debug_log log = folder.log();
@@ -384,11 +399,12 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
         }
         break;
     }
-    if (c.times > 0) {
-        EXPECT_EQ(log.summary_count(c.id), c.times) << shown;
-    } else {
-        EXPECT_GE(log.summary_count(c.id), 1) << shown;
-    }
+    long times = c.times;
+    if (times == every_query) times = queries;
+    if (times == every_irq) times = irq_requests;
+    if (times == every_export) times = static_cast<long>(export_calls);
+    EXPECT_GT(times, 0) << "the host made no call of the kind counted";
+    EXPECT_EQ(log.summary_count(c.id), times) << shown;
     for (const std::string& other : every_id()) {
         if (other == c.id) continue;
         EXPECT_EQ(log.summary_count(other), -1) << other << " in the summary; " << shown;
@@ -407,8 +423,12 @@ INSTANTIATE_TEST_SUITE_P(catalogue, faulty_host, ::testing::ValuesIn(catalogue),
                              return name;
                          });
 
+// Every finding of the debug build's table, by its ID, has a faulty host in
+// the catalogue, and the catalogue provokes nothing else.
 TEST(faulty_host_catalogue, provokes_every_finding_of_the_host_contract) {
-    EXPECT_EQ(every_id().size(), 17u);
+    std::set<std::string> table;
+    for (const finding_kind& kind : finding_kinds) table.insert(kind.name);
+    EXPECT_EQ(every_id(), table);
 }
 
 } // namespace

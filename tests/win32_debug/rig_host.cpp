@@ -18,18 +18,23 @@ void behave(HWND window) {
 }
 
 bool rig_host::load(const std::string& name) {
-    calls = 0;
+    calls = thunk_calls = 0;
+    line_counted = -1;
+    reset_done = false;
     memory = nullptr;
     return load_dll(dll, name);
 }
 
 void rig_host::unload() {
     dll.unload();
+    line_counted = -1;
+    reset_done = false;
     memory = nullptr;
 }
 
 uint32_t rig_host::call(const void* function, std::initializer_list<uint32_t> args, const char* name) {
     calls += 1;
+    thunk_calls += 1;
     const foreign_call_frame f =
         call_foreign(function, args, convention::stdcall_, 0, host_fpu_states[0], entry_flags);
     const std::string rules = broken_rules(f);
@@ -40,12 +45,23 @@ uint32_t rig_host::call(const void* function, std::initializer_list<uint32_t> ar
 
 uint8_t rig_host::init(uint32_t query) {
     const uint8_t ok = static_cast<uint8_t>(call(code_address(dll.init), {query}, "gpu_init"));
+    line_counted = ok == 1 ? 0 : -1;
+    reset_done = false;
     if (ok == 1) memory = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(get(0x206)));
     return ok;
 }
-uint8_t rig_host::reset() { return static_cast<uint8_t>(call(code_address(dll.reset), {}, "gpu_reset")); }
+uint8_t rig_host::reset() {
+    const uint8_t ok = static_cast<uint8_t>(call(code_address(dll.reset), {}, "gpu_reset"));
+    if (ok == 1 && line_counted >= 0) {
+        line_counted = 0;
+        reset_done = true;
+    }
+    return ok;
+}
 void rig_host::close() {
     call(code_address(dll.close), {}, "gpu_close");
+    line_counted = -1;
+    reset_done = false;
     // gpu_close ends the debug DLL's session; the next call begins a new
     // one, whose calls it numbers from 1 again.
     calls = 0;
@@ -56,7 +72,10 @@ void rig_host::set(int32_t code, uint32_t value, uint32_t second) {
     call(code_address(dll.set), {static_cast<uint32_t>(code), value, second}, "gpu_set");
 }
 void rig_host::hblank() { call(code_address(dll.hblank), {}, "gpu_hblank"); }
-void rig_host::advance_line() { call(code_address(dll.advance_line), {}, "gpu_advance_line"); }
+void rig_host::advance_line() {
+    call(code_address(dll.advance_line), {}, "gpu_advance_line");
+    if (reset_done) line_counted = (line_counted + 1) % 228;
+}
 
 int32_t rig_host::configure(HWND owner, std::vector<int> clicks) {
     calls += 1;
@@ -143,7 +162,7 @@ const std::vector<picture>& reference_pictures() { return reference; }
 void host_script::mark() {
     if (marked_call != 0) return;
     marked_call = host.calls + 1;
-    marked_line = host.memory != nullptr ? host.memory[vcount_offset] : -1;
+    marked_line = host.line_counted;
 }
 
 void host_script::draw(int scene, bool interrupts) {

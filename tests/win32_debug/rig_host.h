@@ -30,6 +30,12 @@ void behave(HWND window);
 struct rig_host {
     pixtrel_dll dll;
     uint64_t calls = 0;       // export calls in the debug DLL's session
+    uint64_t thunk_calls = 0; // export calls made through the thunk since loading
+    // The line as the host counts it: 0 after a successful gpu_init or
+    // gpu_reset, one more at each gpu_advance_line once reset, 0 again after
+    // line 227; -1 where the host cannot know it (not started, closed).
+    int32_t line_counted = -1;
+    bool reset_done = false;
     uint16_t entry_flags = 0; // how every export is entered (enter_with_direction_flag)
     std::string broken;       // calls that broke the convention, a few lines each
     uint8_t* memory = nullptr;

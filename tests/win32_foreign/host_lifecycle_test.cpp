@@ -12,10 +12,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "../../scenes/scene_kit.h"
-#include "win32/dll_host.h"
 #include "dll_imports.h"
+#include "win32/debug_dll.h"
+#include "win32/dll_host.h"
 #include "win32/process_census.h"
 
 namespace {
@@ -64,6 +67,17 @@ HLOCAL WINAPI watched_local_free(HLOCAL block) {
     if (block != nullptr) calls.frees += 1;
     return LocalFree(block);
 }
+// The debug DLL's memory block, allocated write-watched.
+LPVOID WINAPI watched_virtual_alloc(LPVOID at, SIZE_T bytes, DWORD type, DWORD protection) {
+    LPVOID block = VirtualAlloc(at, bytes, type, protection);
+    if (block != nullptr) calls.allocations += 1;
+    return block;
+}
+BOOL WINAPI watched_virtual_free(LPVOID block, SIZE_T bytes, DWORD type) {
+    const BOOL ok = VirtualFree(block, bytes, type);
+    if (ok && (type & MEM_RELEASE) != 0) calls.frees += 1;
+    return ok;
+}
 int WINAPI watched_set_dib(HDC dc, int x, int y, DWORD w, DWORD h, int sx, int sy, UINT first, UINT lines,
                            const void* bits, const BITMAPINFO* info, UINT usage) {
     calls.blits += 1;
@@ -75,14 +89,15 @@ int WINAPI watched_stretch(HDC dc, int x, int y, int w, int h, int sx, int sy, i
     return StretchDIBits(dc, x, y, w, h, sx, sy, sw, sh, bits, info, usage, rop);
 }
 
-// Loads the DLL with its imports watched.
-void load_watched(pixtrel_dll& dll) {
-    ASSERT_TRUE(dll.load()) << "pixtrel.dll or one of its exports is missing";
-    const struct {
+// Loads the DLL (pixtrel.dll unless named) with its imports watched.
+void load_watched(pixtrel_dll& dll, const std::string& name = "pixtrel.dll") {
+    ASSERT_TRUE(load_dll(dll, name)) << name << " or one of its exports is missing";
+    struct watched_import {
         const char* library;
         const char* function;
         void* replacement;
-    } watched[] = {
+    };
+    const watched_import watched[] = {
         {"user32.dll", "GetDC", reinterpret_cast<void*>(&watched_get_dc)},
         {"user32.dll", "ReleaseDC", reinterpret_cast<void*>(&watched_release_dc)},
         {"kernel32.dll", "LocalAlloc", reinterpret_cast<void*>(&watched_local_alloc)},
@@ -91,6 +106,13 @@ void load_watched(pixtrel_dll& dll) {
         {"gdi32.dll", "StretchDIBits", reinterpret_cast<void*>(&watched_stretch)},
     };
     for (const auto& w : watched)
+        ASSERT_NE(hook_import(dll.module, w.library, w.function, w.replacement), nullptr) << w.function;
+    if (!is_debug_dll(name)) return;
+    const watched_import debug_only[] = {
+        {"kernel32.dll", "VirtualAlloc", reinterpret_cast<void*>(&watched_virtual_alloc)},
+        {"kernel32.dll", "VirtualFree", reinterpret_cast<void*>(&watched_virtual_free)},
+    };
+    for (const auto& w : debug_only)
         ASSERT_NE(hook_import(dll.module, w.library, w.function, w.replacement), nullptr) << w.function;
 }
 
@@ -109,19 +131,24 @@ void pump() {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
-void print(const char* what, const census& c) {
-    std::printf("%-34s GDI %4d (DCs and regions %4d), USER %3d, handles %4d, pagefile %9lu bytes\n", what, c.gdi,
-                c.gdi_dcs_and_regions, c.user, c.handles, static_cast<unsigned long>(c.pagefile));
+void print(const std::string& what, const census& c) {
+    std::printf("%-44s GDI %4d (DCs and regions %4d), USER %3d, handles %4d, heap %9lu, pagefile %9lu bytes\n",
+                what.c_str(), c.gdi, c.gdi_dcs_and_regions, c.user, c.handles, static_cast<unsigned long>(c.heap_in_use),
+                static_cast<unsigned long>(c.pagefile));
 }
 
 // 256 KiB: far below one lost plug-in (415,760 bytes) and below 500 lost
 // allocations of a few hundred bytes, above what Wine's heaps move by.
 constexpr SIZE_T pagefile_tolerance = 256 << 10;
+// 32 KiB of the heaps' busy blocks: under 70 bytes lost a cycle over the
+// cycles counted (the heaps stay flat to the byte when nothing is lost).
+constexpr SIZE_T heap_tolerance = 32 << 10;
 
 void expect_flat(const census& before, const census& after) {
     EXPECT_EQ(after.gdi, before.gdi);
     EXPECT_EQ(after.user, before.user);
     EXPECT_EQ(after.handles, before.handles);
+    EXPECT_LE(after.heap_in_use, before.heap_in_use + heap_tolerance);
     EXPECT_LE(after.pagefile, before.pagefile + pagefile_tolerance);
 }
 
@@ -144,11 +171,29 @@ protected:
     const DWORD thread = GetCurrentThreadId();
 };
 
-TEST_F(host_lifecycle, loading_starting_closing_and_unloading_500_times_holds_everything_flat) {
+// Loading and unloading, against each DLL.  The debug DLL records every
+// session (its checks and recorder run in full) into a folder of the test's.
+class host_load_cycles : public host_lifecycle, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        host_lifecycle::SetUp();
+        if (is_debug_dll(GetParam())) recording.emplace(true);
+    }
+    void TearDown() override {
+        recording.reset();
+        host_lifecycle::TearDown();
+    }
+    std::string label(const char* what) const { return dll_label(GetParam()) + ", " + what; }
+    // The debug DLL's traces: one a session.
+    size_t traces() const { return recording ? recording->dir.files("*.pxtrace").size() : 0; }
+    std::optional<debug_folder> recording;
+};
+
+TEST_P(host_load_cycles, loading_starting_closing_and_unloading_500_times_holds_everything_flat) {
     census after_warm_up{};
     for (int cycle = 0; cycle < 500; ++cycle) {
         pixtrel_dll dll;
-        load_watched(dll);
+        load_watched(dll, GetParam());
         start(dll);
         dll.frame(); // paced: the frame limit is on in every new load
         dll.close();
@@ -161,16 +206,22 @@ TEST_F(host_lifecycle, loading_starting_closing_and_unloading_500_times_holds_ev
     EXPECT_EQ(frame_ends, 500u);
     EXPECT_EQ(irq_requests, 500u * 161);
     const census at_end = take_census(thread);
-    print("after 10 cycles:", after_warm_up);
-    print("after 500 cycles:", at_end);
+    print(label("after 10 cycles:"), after_warm_up);
+    print(label("after 500 cycles:"), at_end);
     expect_flat(after_warm_up, at_end);
+    if (recording) {
+        EXPECT_EQ(traces(), 500u) << "a trace a session";
+        const debug_log log = recording->log();
+        EXPECT_EQ(log.headers, 500);
+        EXPECT_TRUE(log.findings.empty()) << as_text(log);
+    }
 }
 
-TEST_F(host_lifecycle, a_host_that_unloads_without_gpu_close_gets_the_memory_back) {
+TEST_P(host_load_cycles, a_host_that_unloads_without_gpu_close_gets_the_memory_back) {
     census after_warm_up{};
     for (int cycle = 0; cycle < 200; ++cycle) {
         pixtrel_dll dll;
-        load_watched(dll);
+        load_watched(dll, GetParam());
         start(dll);
         dll.frame();
         dll.unload(); // no gpu_close
@@ -178,15 +229,25 @@ TEST_F(host_lifecycle, a_host_that_unloads_without_gpu_close_gets_the_memory_bac
         if (cycle == 9) after_warm_up = take_census(thread);
     }
     const census at_end = take_census(thread);
-    print("unloaded unclosed, after 10:", after_warm_up);
-    print("unloaded unclosed, after 200:", at_end);
+    print(label("unloaded unclosed, after 10:"), after_warm_up);
+    print(label("unloaded unclosed, after 200:"), at_end);
     // The plug-in's memory is back at every unload (counted above); a lost
     // plug-in would add 415,760 bytes a cycle.  Its device context is not
     // given back (the library's entry point does not call USER32): under
     // Wine a DC and its region a cycle, for which it commits about 1.5 KB.
+    // The debug DLL's trace writer (2 MiB of buffers and the deflate state)
+    // is given back at the unload too: the heaps stay flat.
     EXPECT_LE(at_end.pagefile, after_warm_up.pagefile + 190 * (4 << 10));
+    EXPECT_LE(at_end.heap_in_use, after_warm_up.heap_in_use + heap_tolerance);
     EXPECT_EQ(at_end.handles, after_warm_up.handles);
+    if (recording) {
+        EXPECT_EQ(traces(), 200u) << "a trace a session";
+        EXPECT_EQ(recording->log().findings_of("unload-without-close"), 200);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(both_dlls, host_load_cycles, ::testing::ValuesIn(every_dll),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return dll_label(info.param); });
 
 TEST_F(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_device_contexts) {
     pixtrel_dll dll;
