@@ -40,5 +40,6 @@ extern const scene raster_scene;
 extern const scene mode3_scene;
 extern const scene mode4_scene;
 extern const scene mode5_scene;
+extern const scene spotlight_scene;
 
 } // namespace demo
