@@ -41,5 +41,6 @@ extern const scene mode3_scene;
 extern const scene mode4_scene;
 extern const scene mode5_scene;
 extern const scene spotlight_scene;
+extern const scene rotation_scene;
 
 } // namespace demo
