@@ -42,5 +42,6 @@ extern const scene mode4_scene;
 extern const scene mode5_scene;
 extern const scene spotlight_scene;
 extern const scene rotation_scene;
+extern const scene weave_scene;
 
 } // namespace demo
