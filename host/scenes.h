@@ -43,5 +43,6 @@ extern const scene mode5_scene;
 extern const scene spotlight_scene;
 extern const scene rotation_scene;
 extern const scene weave_scene;
+extern const scene objwindow_scene;
 
 } // namespace demo
