@@ -44,5 +44,6 @@ extern const scene spotlight_scene;
 extern const scene rotation_scene;
 extern const scene weave_scene;
 extern const scene objwindow_scene;
+extern const scene mosaic_scene;
 
 } // namespace demo
