@@ -45,5 +45,6 @@ extern const scene rotation_scene;
 extern const scene weave_scene;
 extern const scene objwindow_scene;
 extern const scene mosaic_scene;
+extern const scene split_scene;
 
 } // namespace demo
