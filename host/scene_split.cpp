@@ -74,10 +74,11 @@ void playfield(const memory_block& mem, int t) {
     mem.io16(bgcnt(2), bg_control(0, 0, empty_map_block, true));
     mem.io16(bghofs(0), static_cast<uint16_t>(t & 0x1FF));
     mem.io16(bgvofs(1), 0);
-    // Not the value the split writes, so that BG2's reference point is
-    // loaded again there.
-    mem.reference_point(bg2x, 0);
-    mem.reference_point(bg2y, 0);
+    // A reference point the split never writes (the most negative one), so
+    // that the split's is a change and BG2's counters are loaded from it
+    // there.
+    mem.reference_point(bg2x, -0x8000000);
+    mem.reference_point(bg2y, -0x8000000);
     mem.io16(dispcnt, mode(0) | bg_on(0) | bg_on(1) | bg_on(2));
 }
 

@@ -77,7 +77,7 @@ void build_land(const memory_block& mem) {
     // Mountains across the 64 columns: a peak between column `at` and the
     // next, `height` tiles high, slopes of one tile a column.
     column cols[64];
-    const int peaks[][2] = {{6, 5}, {13, 8}, {22, 4}, {31, 9}, {38, 6}, {47, 7}, {55, 3}, {60, 6}};
+    const int peaks[][2] = {{6, 4}, {17, 7}, {33, 5}, {47, 6}, {58, 3}};
     for (const auto& pk : peaks)
         for (int k = 0; k < pk[1]; ++k) {
             column& rise = cols[(pk[0] - k) & 63];
@@ -99,14 +99,15 @@ void build_land(const memory_block& mem) {
         }
         put(c, ground_row, t_grass, false, false, land_bank);
     }
-    // Pines on the flat ground, two columns wide: the right half mirrored.
+    // Pines on the meadows between the mountains, two columns wide, the
+    // right half mirrored, a column apart.
     for (int c = 0; c < 63; ++c) {
-        if (cols[c].height != 0 || cols[c + 1].height != 0 || hash32(static_cast<uint32_t>(c) + 77u) % 3 != 0) continue;
+        if (cols[c].height != 0 || cols[c + 1].height != 0) continue;
         put(c, ground_row - 2, t_pine_top, false, false, land_bank);
         put(c + 1, ground_row - 2, t_pine_top, true, false, land_bank);
         put(c, ground_row - 1, t_pine_foot, false, false, land_bank);
         put(c + 1, ground_row - 1, t_pine_foot, true, false, land_bank);
-        ++c;
+        c += 2;
     }
     // The lake: rows below the grass mirror the rows above it, each tile
     // flipped vertically (the horizontal flip kept), in the lake's bank.
