@@ -237,7 +237,7 @@ int run_bench_comparison(const plugin_library lib, const plugin_library against,
     // handlers every frame and line, as a game does: what a recording costs.
     const long demo_frames = frames > 0 ? frames : 600;
     print("demo scene (its interrupt handlers)      this  against    ratio  trace MB per minute at 60 fps");
-    for (int k = 0; k < scene_count(); ++k) {
+    for (int k = 0; k < runner.count; ++k) {
         const double b = time_demo_scene(against, k, demo_frames);
         const unsigned long long before = trace_bytes(trace_folder);
         const double a = time_demo_scene(lib, k, demo_frames);
@@ -261,7 +261,7 @@ int run_bench_mode(const plugin_library& lib, HWND owner, long frames, void (*pr
     char line[200];
     std::snprintf(line, sizeof line, "memcpy of 76,800 bytes (one layer-frame): %.2f us", reference * 1e6);
     print(line);
-    print("pixtrel.dll, frame limit off; \"compose\" is the 160 visible lines, \"present\" the frame's last line "
+    print(plugin_name(lib) + ", frame limit off; \"compose\" is the 160 visible lines, \"present\" the frame's last line "
           "(conversion and blit), \"x memcpy\" the composition against the layer-frames the scene writes");
     print("scene                                 frames   us/frame      fps compose us x memcpy present us");
 

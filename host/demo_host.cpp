@@ -61,6 +61,7 @@ void __fastcall host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector) {
     if ((bit & ie_low) == 0) return;
     if (bit == irq_vblank) scene_vblank(host.mem);
     if (bit == irq_hblank) scene_hblank(host.mem);
+    if (bit == irq_vcount) scene_vcount(host.mem);
 }
 
 bool start_plugin(std::string& error) {
@@ -74,8 +75,14 @@ bool start_plugin(std::string& error) {
         error = "gpu_get(0x206) gave no memory block";
         return false;
     }
+    host.plugin_name = plugin_name(host.lib);
     host.lib.reset();
     return true;
+}
+
+std::string plugin_name(const plugin_library& lib) {
+    const auto text = reinterpret_cast<const char*>(static_cast<uintptr_t>(lib.get(0x600)));
+    return text != nullptr ? text : "a plug-in without a name";
 }
 
 void probe_blit_detection() {

@@ -23,6 +23,7 @@ struct host_state {
     int output_scale = 1;          // as last reported with notice 0x20b
     bool settings_confirmed = false; // a notice 0x20b arrived
     void (*on_scale)(int scale) = nullptr;
+    std::string plugin_name; // gpu_get(0x600) once started
 };
 
 extern host_state host;
@@ -30,9 +31,12 @@ extern host_state host;
 uint32_t __stdcall host_query(int32_t kind, int32_t code, uint32_t value, uint32_t zero);
 void __fastcall host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector);
 
-// Starts the plug-in on `host.window`: gpu_init, the memory block and
-// gpu_reset.  On failure returns false with the reason in `error`.
+// Starts the plug-in on `host.window`: gpu_init, the memory block, its
+// name and gpu_reset.  On failure returns false with the reason in `error`.
 bool start_plugin(std::string& error);
+
+// The plug-in's name, gpu_get(0x600).
+std::string plugin_name(const plugin_library& lib);
 
 // Sees whether the window's pixels can be read back; presented frames are
 // then counted by watching the plug-in's blit overwrite a marker pixel.

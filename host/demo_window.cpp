@@ -34,7 +34,7 @@ void handle_key(HWND window, WPARAM key) {
     case VK_LEFT:
     case VK_PRIOR:
     case 'P':
-        runner.requested = runner.index + scene_count() - 1;
+        runner.requested = runner.index + runner.count - 1;
         break;
     case 'A':
         runner.auto_advance = !runner.auto_advance;
@@ -46,7 +46,12 @@ void handle_key(HWND window, WPARAM key) {
         start_scene(host.mem, runner.index);
         break;
     default:
-        if (key >= '1' && key < '1' + static_cast<WPARAM>(scene_count())) runner.requested = static_cast<int>(key - '1');
+        if (key >= '0' && key <= '9') {
+            // 1-9 and 0: scenes 1-10; with Shift, 1-4: scenes 11-14.
+            int k = key == '0' ? 9 : static_cast<int>(key - '1');
+            if ((GetKeyState(VK_SHIFT) & 0x8000) != 0) k = key == '0' ? -1 : k + 10;
+            if (k >= 0 && k < runner.count) runner.requested = k;
+        }
         break;
     }
 }

@@ -1,17 +1,23 @@
 // pixtrel-demo: a small host for pixtrel.dll.
 //
-//   pixtrel-demo [--dll PATH] [--scene K] [--scene-frames F]
+//   pixtrel-demo [--dll PATH] [--scenes classic|all] [--scene K] [--scene-frames F]
 //       A window; F1 opens the plug-in's settings, Space / Right / N the next
-//       scene, Left / P the previous one, 1-8 a scene, A auto-advance on/off,
-//       R resets the emulated machine, Escape quits.
+//       scene, Left / P the previous one, 1-9 and 0 scenes 1-10, Shift+1-4
+//       scenes 11-14, A auto-advance on/off, R resets the emulated machine,
+//       Escape quits.  The title names the plug-in (its gpu_get(0x600)).
 //   pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2]
-//                [--frameskip K] [--keep-limit] [--dll PATH] [--scene K]
-//                [--scene-frames F]
+//                [--frameskip K] [--keep-limit] [--dll PATH] [--scenes classic|all]
+//                [--scene K] [--scene-frames F]
 //       Headless: runs N frames as fast as the plug-in goes (the frame-rate
 //       limit switched off in its settings dialog, unless --keep-limit; the
 //       frameskip and the output size set there too),
 //       saves PNG screenshots of the picture after the chosen frames (by
-//       default one in the middle of every scene) and prints a summary line.
+//       default one in the middle of every scene) and prints a summary line
+//       that starts with the plug-in's name.
+//   The scenes: the classic ones, and after them the complete ones, which
+//   show what only the complete plug-in draws.  By default a plug-in named
+//   "Pixtrel (complete...)" gets all of them, any other the classic ones;
+//   --scenes chooses.
 //   pixtrel-demo --bench [--frames N] [--dll PATH] [--against PATH]
 //       Headless: each benchmark scene for N frames (default about a second)
 //       with the frame limit off, and a table of the times and frames per
@@ -58,6 +64,7 @@ struct options {
     bool version = false;
     int first_scene = 0;
     int scene_frames = 0; // 0: the mode's default
+    int all_scenes = -1;  // -1: by the plug-in's name
 };
 
 // Output for the command line.  A GUI program has standard handles only
@@ -86,9 +93,9 @@ void report_failure(const options& opt, const std::string& text) {
 }
 
 const char usage[] =
-    "usage: pixtrel-demo [--dll PATH] [--scene K] [--scene-frames F]\n"
+    "usage: pixtrel-demo [--dll PATH] [--scenes classic|all] [--scene K] [--scene-frames F]\n"
     "       pixtrel-demo --frames N [--screenshot DIR] [--at F1,F2,...] [--scale 1|2] [--frameskip K]\n"
-    "                    [--keep-limit] [--dll PATH] [--scene K] [--scene-frames F]\n"
+    "                    [--keep-limit] [--dll PATH] [--scenes classic|all] [--scene K] [--scene-frames F]\n"
     "       pixtrel-demo --bench [--frames N] [--dll PATH] [--against PATH]\n"
     "       pixtrel-demo --version";
 
@@ -148,6 +155,9 @@ bool parse_options(int argc, char** argv, options& opt, std::string& error) {
         } else if (a == "--scene" && has_value && parse_number(argv[i + 1], 1, scene_count(), v)) {
             opt.first_scene = static_cast<int>(v) - 1;
             ++i;
+        } else if (a == "--scenes" && has_value && (std::string(argv[i + 1]) == "classic" ||
+                                                     std::string(argv[i + 1]) == "all")) {
+            opt.all_scenes = std::string(argv[++i]) == "all" ? 1 : 0;
         } else if (a == "--scene-frames" && has_value && parse_number(argv[i + 1], 1, 1000000, v)) {
             opt.scene_frames = static_cast<int>(v);
             ++i;
@@ -202,7 +212,7 @@ void pump_messages(bool& quit) {
 
 std::string status_line(bool interactive) {
     char text[160];
-    wsprintfA(text, "%d/%d  %s%s", runner.index + 1, scene_count(), current_scene_name(),
+    wsprintfA(text, "%d/%d  %s%s", runner.index + 1, runner.count, current_scene_name(),
               interactive ? (runner.auto_advance ? "   (auto)   F1 settings  Space next  Esc quit"
                                                : "   F1 settings  Space next  A auto  Esc quit")
                           : "");
@@ -210,7 +220,7 @@ std::string status_line(bool interactive) {
 }
 
 int run_headless(const options& opt) {
-    const int count = scene_count();
+    const int count = runner.count;
     runner.length = opt.scene_frames > 0 ? opt.scene_frames : static_cast<int>(std::max(1L, opt.frames / count));
     std::set<long> at = opt.at;
     if (!opt.screenshot_dir.empty() && at.empty()) {
@@ -278,7 +288,7 @@ int run_headless(const options& opt) {
     char rate[32];
     const double fps = secs > 0 ? static_cast<double>(host.frame_notices) / secs : 0.0;
     std::snprintf(rate, sizeof rate, "%.1f", fps);
-    std::string line = "frames driven: " + std::to_string(host.frame_notices) + ", frames presented: ";
+    std::string line = host.plugin_name + ": frames driven: " + std::to_string(host.frame_notices) + ", frames presented: ";
     line += host.blit_detection ? std::to_string(host.frames_presented) : std::string("unknown (the window cannot be read back)");
     line += ", " + std::string(rate) + " frames/s (frame limit " + (limit_on ? "on" : "off") + ", frameskip " +
             std::to_string(frameskip) + ")";
@@ -310,13 +320,13 @@ int run_window(const options& opt) {
             if (host.blit_detection) {
                 const double presented = static_cast<double>(host.frames_presented - presented_then) / secs;
                 std::snprintf(title, sizeof title,
-                              "Pixtrel demo " PIXTREL_VERSION ": %s - %.1f fps presented (%.1f driven)",
-                              current_scene_name(), presented, driven);
+                              "Pixtrel demo " PIXTREL_VERSION " on %s: %s - %.1f fps presented (%.1f driven)",
+                              host.plugin_name.c_str(), current_scene_name(), presented, driven);
             } else {
                 std::snprintf(title, sizeof title,
                               "Pixtrel demo " PIXTREL_VERSION
-                              ": %s - %.1f fps driven (presented frames cannot be observed here)",
-                              current_scene_name(), driven);
+                              " on %s: %s - %.1f fps driven (presented frames cannot be observed here)",
+                              host.plugin_name.c_str(), current_scene_name(), driven);
             }
             SetWindowTextA(host.window, title);
             last = t;
@@ -400,6 +410,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     probe_blit_detection();
+    // The complete scenes on the complete plug-in (and its debug form).
+    choose_scenes(opt.all_scenes >= 0 ? opt.all_scenes == 1 : host.plugin_name.rfind("Pixtrel (complete", 0) == 0);
+    if (opt.first_scene >= runner.count) {
+        report_failure(opt, "scene " + std::to_string(opt.first_scene + 1) + " is not among the " +
+                                std::to_string(runner.count) + " scenes shown on " + host.plugin_name +
+                                " (--scenes all shows every scene)");
+        host.lib.close();
+        unload_plugin(host.lib);
+        return 2;
+    }
 
     int status = 0;
     if (!opt.against.empty()) {

@@ -153,6 +153,6 @@ void vblank(const memory_block& mem, int t) {
 
 } // namespace
 
-const scene blend_scene = {"Alpha blend", start, vblank, nullptr};
+const scene blend_scene = {"Alpha blend", start, vblank, nullptr, nullptr, false};
 
 } // namespace demo

@@ -102,6 +102,6 @@ void vblank(const memory_block& mem, int t) {
 
 } // namespace
 
-const scene fade_scene = {"Brightness fade", start, vblank, nullptr};
+const scene fade_scene = {"Brightness fade", start, vblank, nullptr, nullptr, false};
 
 } // namespace demo

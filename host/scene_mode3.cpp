@@ -60,6 +60,6 @@ void vblank(const memory_block& mem, int t) {
 
 } // namespace
 
-const scene mode3_scene = {"Mode 3", start, vblank, nullptr};
+const scene mode3_scene = {"Mode 3", start, vblank, nullptr, nullptr, false};
 
 } // namespace demo

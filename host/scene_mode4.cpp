@@ -113,6 +113,6 @@ void vblank(const memory_block& mem, int t) {
 
 } // namespace
 
-const scene mode4_scene = {"Mode 4 rotation", start, vblank, nullptr};
+const scene mode4_scene = {"Mode 4 rotation", start, vblank, nullptr, nullptr, false};
 
 } // namespace demo

@@ -78,6 +78,6 @@ void vblank(const memory_block& mem, int t) {
 
 } // namespace
 
-const scene mode5_scene = {"Mode 5", start, vblank, nullptr};
+const scene mode5_scene = {"Mode 5", start, vblank, nullptr, nullptr, false};
 
 } // namespace demo

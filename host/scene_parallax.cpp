@@ -225,6 +225,6 @@ void vblank(const memory_block& mem, int t) {
 
 } // namespace
 
-const scene parallax_scene = {"Parallax", start, vblank, nullptr};
+const scene parallax_scene = {"Parallax", start, vblank, nullptr, nullptr, false};
 
 } // namespace demo

@@ -125,6 +125,6 @@ void hblank(const memory_block& mem, int line, int t) {
 
 } // namespace
 
-const scene raster_scene = {"Raster", start, vblank, hblank};
+const scene raster_scene = {"Raster", start, vblank, hblank, nullptr, false};
 
 } // namespace demo

@@ -26,8 +26,11 @@ void clear_display(const memory_block& mem) {
 
 } // namespace
 
+void choose_scenes(bool all) { runner.count = all ? scene_count() : classic_scene_count(); }
+
 void start_scene(const memory_block& mem, int index) {
-    const int n = scene_count();
+    if (runner.count == 0) choose_scenes(false);
+    const int n = runner.count;
     runner.index = ((index % n) + n) % n;
     runner.t = 0;
     clear_display(mem);
@@ -39,6 +42,11 @@ void start_scene(const memory_block& mem, int index) {
     if (s.hblank != nullptr) {
         stat |= hblank_irq_enable;
         enable |= irq_hblank;
+    }
+    // The line to match is the scene's to set, in its vblank().
+    if (s.vcount != nullptr) {
+        stat |= vcount_irq_enable;
+        enable |= irq_vcount;
     }
     mem.io16(dispstat, stat);
     mem.io16(ie, enable);
@@ -63,6 +71,11 @@ void scene_vblank(const memory_block& mem) {
 void scene_hblank(const memory_block& mem) {
     const scene& s = scene_at(runner.index);
     if (s.hblank != nullptr) s.hblank(mem, mem.io_get16(vcount) & 0xFF, runner.t);
+}
+
+void scene_vcount(const memory_block& mem) {
+    const scene& s = scene_at(runner.index);
+    if (s.vcount != nullptr) s.vcount(mem, mem.io_get16(vcount) & 0xFF, runner.t);
 }
 
 const char* current_scene_name() { return scene_at(runner.index).name; }

@@ -126,6 +126,6 @@ void vblank(const memory_block& mem, int t) {
 
 } // namespace
 
-const scene sprites_scene = {"Sprites", start, vblank, nullptr};
+const scene sprites_scene = {"Sprites", start, vblank, nullptr, nullptr, false};
 
 } // namespace demo

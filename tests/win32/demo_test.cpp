@@ -1,6 +1,7 @@
 // The demo host, pixtrel-demo.exe, run as a user runs it: headless with
-// screenshots, with a frameskip, in a window that quits on Escape, and with a
-// DLL that is not there.
+// screenshots, with a frameskip, in a window that quits on Escape, with
+// another DLL and with a DLL that is not there; the complete scenes on
+// pixtrel.dll.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "debug_dll.h"
 #include "demo_process.h"
 #include "plugin_library.h"
 
@@ -82,6 +84,24 @@ protected:
 
 constexpr int scenes = 8;
 
+// The pictures of a headless run, checked for the picture size and for
+// being a picture at all (`colours` of them at least); any two differ in
+// most of their pixels.
+void expect_distinct_pictures(const scratch_dir& dir, const std::vector<std::string>& shots, size_t colours) {
+    std::vector<decoded> pictures;
+    for (const std::string& name : shots) {
+        decoded d = decode_png(dir.path + "\\" + name);
+        ASSERT_EQ(d.width, 240u) << name;
+        ASSERT_EQ(d.height, 160u) << name;
+        ASSERT_EQ(d.pixels.size(), 240u * 160u) << name;
+        EXPECT_GE(distinct_colours(d), colours) << name << " is not much of a picture";
+        pictures.push_back(std::move(d));
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_GT(differing_fraction(pictures[i], pictures[j]), 0.3) << shots[i] << " and " << shots[j];
+}
+
 TEST_F(demo_program, headless_run_presents_every_frame_and_saves_a_picture_of_each_scene) {
     scratch_dir dir;
     const long frames = 320; // 40 frames per scene
@@ -100,24 +120,52 @@ TEST_F(demo_program, headless_run_presents_every_frame_and_saves_a_picture_of_ea
                                        "frame-0181-raster.png",          "frame-0221-mode-3.png",
                                        "frame-0261-mode-4-rotation.png", "frame-0301-mode-5.png"};
     for (int k = 0; k < scenes; ++k) EXPECT_EQ(shots[static_cast<size_t>(k)], names[k]);
-    std::vector<decoded> pictures;
-    for (const std::string& name : shots) {
-        decoded d = decode_png(dir.path + "\\" + name);
-        ASSERT_EQ(d.width, 240u) << name;
-        ASSERT_EQ(d.height, 160u) << name;
-        ASSERT_EQ(d.pixels.size(), 240u * 160u) << name;
-        EXPECT_GE(distinct_colours(d), 24u) << name << " is not much of a picture";
-        pictures.push_back(std::move(d));
-    }
-    for (size_t i = 0; i < pictures.size(); ++i)
-        for (size_t j = i + 1; j < pictures.size(); ++j)
-            EXPECT_GT(differing_fraction(pictures[i], pictures[j]), 0.3) << shots[i] << " and " << shots[j];
+    expect_distinct_pictures(dir, shots, 24);
 
     // The settings dialog, photographed while the demo operated it.
     const decoded dialog = decode_png(dir.path + "\\settings-dialog.png");
     EXPECT_GT(dialog.width, 200u);
     EXPECT_GT(dialog.height, 150u);
     EXPECT_GE(distinct_colours(dialog), 3u);
+}
+
+TEST_F(demo_program, the_complete_scenes_run_on_the_classic_plugin_and_present_every_frame) {
+    scratch_dir dir;
+    // The six complete scenes, 20 frames each, from scene 9 on.
+    const run_result r = run_demo("--scenes all --scene 9 --scene-frames 20 --frames 120 --keep-limit --screenshot \"" +
+                                      dir.path + "\"",
+                                  dir);
+    ASSERT_TRUE(r.finished) << "the demo did not end";
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(r.out.rfind("Pixtrel: frames driven: 120", 0), 0u) << r.out;
+    EXPECT_EQ(summary_number(r.out, "frames presented: "), 120) << r.out;
+    const std::vector<std::string> shots = dir.files("frame-*.png");
+    const std::vector<std::string> names = {"frame-0011-window-spotlight.png", "frame-0031-mode-1-rotation.png",
+                                            "frame-0051-priority-weave.png",   "frame-0071-obj-window.png",
+                                            "frame-0091-mosaic.png",           "frame-0111-v-count-split.png"};
+    EXPECT_EQ(shots, names) << r.out;
+    // pixtrel.dll draws little of them: the rotating floor not at all (BG2
+    // as a text background over an 8-bit map), the split's lower part never.
+    if (shots == names) expect_distinct_pictures(dir, shots, 4);
+}
+
+TEST_F(demo_program, another_dll_is_named_in_the_summary_and_complete_scenes_need_scenes_all_on_a_classic_one) {
+    // The debug twin names itself; its log and traces go to a scratch folder.
+    {
+        debug_folder folder;
+        const run_result r =
+            run_demo("--dll \"" + program_directory() + debug_dll_name + "\" --frames 4 --keep-limit", folder.dir);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exit_code, 0u) << r.err;
+        EXPECT_EQ(r.out.rfind("Pixtrel (debug): frames driven: 4,", 0), 0u) << r.out;
+    }
+    scratch_dir dir;
+    const run_result r = run_demo("--frames 4 --scene 9", dir);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exit_code, 2u) << r.out;
+    EXPECT_NE(r.err.find("scene 9 is not among the 8 scenes shown on Pixtrel (--scenes all"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 TEST_F(demo_program, frames_skipped_in_the_settings_are_driven_but_not_presented) {
@@ -189,7 +237,7 @@ bool wait_for(F done) {
     return false;
 }
 
-// The scene named in a title "Pixtrel demo <version>: <scene> - <rate> fps ...".
+// The scene named in a title "Pixtrel demo <version> on <plug-in>: <scene> - <rate> fps ...".
 std::string scene_in(const std::string& title) {
     const size_t colon = title.find(": "), dash = title.find(" - ");
     return colon == std::string::npos || dash == std::string::npos ? std::string() : title.substr(colon + 2, dash - colon - 2);
@@ -199,7 +247,8 @@ TEST_F(demo_program, window_mode_answers_its_keys_and_shows_the_rate_in_the_titl
     scratch_dir dir;
     std::string first_title, next_title;
     bool dialog_opened = false, dialog_closed = false;
-    const run_result r = run_demo("", dir, [&](const PROCESS_INFORMATION& pi) {
+    std::string keyed_title;
+    const run_result r = run_demo("--scenes all", dir, [&](const PROCESS_INFORMATION& pi) {
         HWND w = nullptr;
         const bool ok = wait_for([&] {
             w = window_of(pi.dwProcessId, "pixtrel_demo_window");
@@ -212,6 +261,12 @@ TEST_F(demo_program, window_mode_answers_its_keys_and_shows_the_rate_in_the_titl
             wait_for([&] {
                 next_title = title_of(w);
                 return scene_in(next_title) != scene_in(first_title);
+            });
+            // 0: the tenth scene.
+            PostMessageA(w, WM_KEYDOWN, '0', 0);
+            wait_for([&] {
+                keyed_title = title_of(w);
+                return scene_in(keyed_title) != scene_in(next_title);
             });
             // F1: the plug-in's settings dialog; Cancel closes it again.
             PostMessageA(w, WM_KEYDOWN, VK_F1, 0);
@@ -227,9 +282,10 @@ TEST_F(demo_program, window_mode_answers_its_keys_and_shows_the_rate_in_the_titl
         }
     }, 60000);
     ASSERT_TRUE(r.started);
-    EXPECT_EQ(first_title.rfind("Pixtrel demo " PIXTREL_EXPECTED_VERSION ": Parallax - ", 0), 0u) << first_title;
+    EXPECT_EQ(first_title.rfind("Pixtrel demo " PIXTREL_EXPECTED_VERSION " on Pixtrel: Parallax - ", 0), 0u) << first_title;
     EXPECT_NE(first_title.find(" fps presented ("), std::string::npos) << first_title;
     EXPECT_EQ(scene_in(next_title), "Sprites") << next_title;
+    EXPECT_EQ(scene_in(keyed_title), "Mode 1 rotation") << keyed_title;
     EXPECT_TRUE(dialog_opened);
     EXPECT_TRUE(dialog_closed);
     EXPECT_TRUE(r.finished);
