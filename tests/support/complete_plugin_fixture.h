@@ -36,6 +36,30 @@ protected:
         set16(PIXTREL_OAM + 8 * k + 4, a2);
     }
 
+    // Scenes.  The backdrop, and BGn as a text layer of one colour,
+    // layer_colour(n): 16-colour tile 1 + n of char base 0 in BG palette
+    // entry 1 + n, over the whole map of screen block 28 + n, priority 0.
+    static constexpr uint16_t backdrop = 0x1234;
+    static constexpr uint16_t layer_colour(int n) {
+        constexpr uint16_t colours[] = {0x001F, 0x03E0, 0x7C00, 0x7FE0};
+        return colours[n];
+    }
+    void backdrop_colour() { set_bg_palette(0, backdrop); }
+    void solid_text_layer(int n) {
+        const int tile = 1 + n;
+        std::memset(memory() + PIXTREL_VRAM + 32 * tile, tile * 0x11, 32);
+        set_bg_palette(tile, layer_colour(n));
+        const uint32_t map = PIXTREL_VRAM + 0x800u * static_cast<uint32_t>(28 + n);
+        for (int e = 0; e < 32 * 32; ++e) set16(map + 2 * e, static_cast<uint16_t>(tile));
+        set_io16(0x008 + 2 * n, static_cast<uint16_t>((28 + n) << 8));
+    }
+    // OBJ palette entry 1, and sprite tiles 0-63 opaque in it (16 colours).
+    static constexpr uint16_t sprite_colour = 0x5ABC & 0x7FFF;
+    void opaque_sprite_tiles() {
+        set_obj_palette(1, sprite_colour);
+        std::memset(memory() + PIXTREL_OBJ_TILES, 0x11, 32 * 64);
+    }
+
     // Row `line` of the frame buffer, as composed so far.
     const uint16_t* row(int32_t line) const { return frame_buffer + line * 240; }
 };
