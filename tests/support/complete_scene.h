@@ -12,6 +12,7 @@
 #include <array>
 #include <ostream>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,8 +158,10 @@ complete_row row_of(F f) {
 // Names the first differing column.
 inline testing::AssertionResult rows_equal(const complete_row& got, const complete_row& want) {
     for (int x = 0; x < 240; ++x)
-        if (got[x] != want[x])
-            return testing::AssertionFailure() << "column " << x << ": got 0x" << std::hex << got[x] << ", want 0x"
-                                               << want[x];
+        if (got[x] != want[x]) {
+            char text[64];
+            std::snprintf(text, sizeof text, "column %d: got 0x%04X, want 0x%04X", x, got[x], want[x]);
+            return testing::AssertionFailure() << text;
+        }
     return testing::AssertionSuccess();
 }
