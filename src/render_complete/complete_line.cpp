@@ -96,7 +96,9 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     const bool sprites = mode < 6 && (dispcnt & dispcnt_obj) && (input.shown_layers & shown_obj);
 
     compose_rows rows{};
-    complete_window_mask(block, input.line, dispcnt, objects, window_mask);
+    // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
+    complete_window_mask(block, input.line, mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt,
+                         objects, window_mask);
     for (int32_t n = 0; n < 4; ++n) {
         if (!(layers & (1u << n))) continue;
         background_row(input, n, bg_rows[n]);

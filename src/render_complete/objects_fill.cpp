@@ -173,6 +173,7 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
     std::memset(objects->attr, 3, sizeof objects->attr);
     const uint16_t dispcnt = io_reg(block, 0);
     const int32_t mode = dispcnt & 7;
+    if (mode >= 6) return; // modes 6 and 7 show no sprite
     const uint16_t mosaic = io_reg(block, complete_regs::mosaic);
     const fill_state f{block,        block + complete_regs::obj_tiles, line, mode >= 3 && mode <= 5, (dispcnt & (1u << 6)) != 0,
                        (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
