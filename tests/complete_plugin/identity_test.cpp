@@ -51,8 +51,9 @@ TEST_F(complete_identity, name_and_caption) {
 
 TEST_F(complete_identity, background_boxes_start_checked_and_enabled_and_keep_what_ok_stored) {
     ASSERT_EQ(gpu_config(nullptr), 1);
+    const pixtrel_dialog_view first = view(PIXTREL_DIALOG_AT_INIT);
     for (int32_t id : bg_boxes) {
-        const pixtrel_dialog_control& c = control(view(PIXTREL_DIALOG_AT_INIT), id);
+        const pixtrel_dialog_control& c = control(first, id);
         EXPECT_EQ(c.enabled, 1) << id;
         EXPECT_EQ(c.check, 1) << id;
     }

@@ -36,6 +36,7 @@ protected:
         set16(PIXTREL_OAM + 8 * k + 4, a2);
     }
 
+public:
     // Scenes.  The backdrop, and BGn as a text layer of one colour,
     // layer_colour(n): 16-colour tile 1 + n of char base 0 in BG palette
     // entry 1 + n, over the whole map of screen block 28 + n, priority 0.
@@ -60,6 +61,7 @@ protected:
         std::memset(memory() + PIXTREL_OBJ_TILES, 0x11, 32 * 64);
     }
 
+protected:
     // Row `line` of the frame buffer, as composed so far.
     const uint16_t* row(int32_t line) const { return frame_buffer + line * 240; }
 };

@@ -1,0 +1,88 @@
+// The rows of the backgrounds drawn through a transform: the affine
+// backgrounds of modes 1 and 2 and BG2's bitmaps of modes 3-5.  Pixel i of
+// the line shows the texel at (ref_x + PA i, ref_y + PC i), 8 fraction bits;
+// outside the layer it is transparent, or an affine background with the
+// wrap bit wraps round.
+#include <cstdint>
+
+#include "render_complete/complete_rows.h"
+#include "render_complete/layer_pixels.h"
+
+namespace {
+
+struct affine_steps {
+    int32_t pa, pc;
+};
+
+affine_steps steps_of(const uint8_t* block, int32_t layer) {
+    const uint32_t reg = complete_regs::bg2pa + (layer == 3 ? 0x10u : 0u);
+    return {static_cast<int16_t>(io_reg(block, reg)), static_cast<int16_t>(io_reg(block, reg + 4))};
+}
+
+} // namespace
+
+bg_mosaic bg_mosaic_of(const uint8_t* block, int32_t layer, int32_t line) {
+    const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
+    if ((cnt & (1u << 6)) == 0) return {1, line};
+    const uint16_t m = io_reg(block, complete_regs::mosaic);
+    const int32_t h = (m >> 4 & 15) + 1;
+    return {(m & 15) + 1, line - line % h};
+}
+
+void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
+                         uint16_t* row) {
+    const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
+    const uint32_t char_base = ((cnt >> 2) & 3u) * 0x4000;
+    const uint32_t screen_base = ((cnt >> 8) & 31u) * 0x800;
+    const bool wrap = (cnt & (1u << 13)) != 0;
+    const int32_t size_shift = 7 + (cnt >> 14); // 128 << size
+    const int32_t size = 1 << size_shift;
+    const affine_steps s = steps_of(block, layer);
+    const uint8_t* palette = block + complete_regs::bg_palette;
+    int32_t x = ref_x, y = ref_y;
+    for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
+        int32_t tx = x >> 8, ty = y >> 8;
+        if (wrap) {
+            tx &= size - 1;
+            ty &= size - 1;
+        } else if (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(size) ||
+                   static_cast<uint32_t>(ty) >= static_cast<uint32_t>(size)) {
+            row[i] = row_transparent;
+            continue;
+        }
+        const uint32_t map_address =
+            screen_base + (static_cast<uint32_t>(ty >> 3) << (size_shift - 3)) + static_cast<uint32_t>(tx >> 3);
+        const uint32_t tile = map_address < complete_regs::bg_vram_end ? block[map_address] : 0u;
+        // At most 0xC000 + 255 * 64 + 63: always below 0x10000.
+        const uint32_t c = block[char_base + tile * 64 + static_cast<uint32_t>(ty & 7) * 8 + static_cast<uint32_t>(tx & 7)];
+        row[i] = c == 0 ? row_transparent : palette_colour(palette, c);
+    }
+    if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
+}
+
+void complete_bitmap_row(const uint8_t* block, uint16_t dispcnt, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
+                         uint16_t* row) {
+    const int32_t mode = dispcnt & 7;
+    const uint32_t frame = (mode != 3 && (dispcnt & (1u << 4))) ? 0xA000u : 0u;
+    const int32_t width = mode == 5 ? 160 : 240;
+    const int32_t height = mode == 5 ? 128 : 160;
+    const affine_steps s = steps_of(block, 2);
+    const uint8_t* palette = block + complete_regs::bg_palette;
+    int32_t x = ref_x, y = ref_y;
+    for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
+        const int32_t tx = x >> 8, ty = y >> 8;
+        if (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(width) ||
+            static_cast<uint32_t>(ty) >= static_cast<uint32_t>(height)) {
+            row[i] = row_transparent;
+            continue;
+        }
+        const uint32_t pixel = static_cast<uint32_t>(ty * width + tx);
+        if (mode == 4) {
+            const uint32_t c = block[frame + pixel];
+            row[i] = c == 0 ? row_transparent : palette_colour(palette, c);
+        } else {
+            row[i] = static_cast<uint16_t>(block_read16(block, frame + 2 * pixel) & 0x7FFF);
+        }
+    }
+    if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
+}

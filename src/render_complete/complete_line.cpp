@@ -1,0 +1,120 @@
+// One visible line of the complete renderer, stage by stage: the window
+// mask, the row of each background the line shows, the sprite row from the
+// line buffer, and the pass that stacks them and applies the colour effect
+// (SSE2 when the processor has it).  The rows are static scratch: the plug-in
+// draws on one thread.
+#include <cstdint>
+
+#include "plugin/state.h"
+#include "render_complete/complete_rows.h"
+#include "render_complete/layer_pixels.h"
+
+namespace {
+
+constexpr uint16_t dispcnt_forced_blank = 1u << 7;
+constexpr uint16_t dispcnt_obj = 1u << 12;
+constexpr uint16_t forced_blank_colour = 0x7FFF;
+
+// The backgrounds each mode has (bit n: BGn); modes 6 and 7 none.
+constexpr uint8_t mode_layers[8] = {0x0F, 0x07, 0x0C, 0x04, 0x04, 0x04, 0x00, 0x00};
+constexpr uint8_t mode_affine[8] = {0x00, 0x04, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+alignas(16) uint16_t bg_rows[4][complete_width];
+alignas(16) uint16_t obj_colours[complete_width];
+alignas(16) uint8_t window_mask[complete_width];
+
+// The sprite row: the line buffer's colours looked up in the OBJ palette of
+// this line.  Returns the priorities (bit p) that have a colour somewhere.
+uint32_t sprite_row(const uint8_t* block, const complete_obj_line& objects, uint16_t* colours) {
+    const uint8_t* palette = block + complete_regs::obj_palette;
+    uint32_t priorities = 0;
+    for (int32_t x = 0; x < complete_width; ++x) {
+        const uint8_t a = objects.attr[x];
+        if (a & obj_opaque) {
+            colours[x] = palette_colour(palette, objects.index[x]);
+            priorities |= 1u << (a & obj_priority_mask);
+        } else {
+            colours[x] = row_transparent;
+        }
+    }
+    return priorities;
+}
+
+// The line's layers from the back to the front: by priority, a background
+// of lower number in front of one of the same priority, the sprites of a
+// priority in front of the backgrounds of that priority.
+layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_priorities) {
+    layer_stack stack{};
+    for (int32_t p = 3; p >= 0; --p) {
+        for (int32_t n = 3; n >= 0; --n) {
+            if (!(layers & (1u << n))) continue;
+            if ((io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(n)) & 3) != p) continue;
+            stack.layer[stack.count] = static_cast<int8_t>(n);
+            stack.priority[stack.count++] = static_cast<int8_t>(p);
+        }
+        if (sprite_priorities & (1u << p)) {
+            stack.layer[stack.count] = stack_sprites;
+            stack.priority[stack.count++] = static_cast<int8_t>(p);
+        }
+    }
+    return stack;
+}
+
+void background_row(const complete_line_input& in, int32_t n, uint16_t* row) {
+    const int32_t mode = in.dispcnt & 7;
+    if (mode >= 3) {
+        const bg_mosaic m = bg_mosaic_of(in.block, 2, in.line);
+        complete_bitmap_row(in.block, in.dispcnt, in.affine_x[0], in.affine_y[0], m.width, row);
+    } else if (mode_affine[mode] & (1u << n)) {
+        const bg_mosaic m = bg_mosaic_of(in.block, n, in.line);
+        complete_affine_row(in.block, n, in.affine_x[n - 2], in.affine_y[n - 2], m.width, row);
+    } else {
+        complete_text_row(in.block, n, in.line, row);
+    }
+}
+
+} // namespace
+
+line_blend line_blend_of(const uint8_t* block) {
+    const uint16_t cnt = io_reg(block, complete_regs::bldcnt);
+    const uint16_t alpha = io_reg(block, complete_regs::bldalpha);
+    const int32_t evy = io_reg(block, complete_regs::bldy) & 31;
+    auto capped = [](int32_t v) { return v > 16 ? 16 : v; };
+    return {static_cast<uint16_t>(cnt & 0x3F), static_cast<uint16_t>((cnt >> 8) & 0x3F), (cnt >> 6) & 3,
+            capped(alpha & 31), capped((alpha >> 8) & 31), capped(evy)};
+}
+
+void complete_compose_line(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row) {
+    const uint16_t dispcnt = input.dispcnt;
+    if (dispcnt & dispcnt_forced_blank) {
+        for (int32_t x = 0; x < complete_width; ++x) row[x] = forced_blank_colour;
+        return;
+    }
+    const uint8_t* block = input.block;
+    const int32_t mode = dispcnt & 7;
+    const uint32_t layers = mode_layers[mode] & (dispcnt >> 8) & input.shown_layers;
+    const bool sprites = mode < 6 && (dispcnt & dispcnt_obj) && (input.shown_layers & shown_obj);
+
+    compose_rows rows{};
+    // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
+    complete_window_mask(block, input.line, mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt,
+                         objects, window_mask);
+    for (int32_t n = 0; n < 4; ++n) {
+        if (!(layers & (1u << n))) continue;
+        background_row(input, n, bg_rows[n]);
+        rows.bg[n] = bg_rows[n];
+    }
+    const uint32_t sprite_priorities = sprites ? sprite_row(block, objects, obj_colours) : 0;
+    rows.obj_colour = obj_colours;
+    rows.obj_attr = objects.attr;
+    rows.mask = window_mask;
+    rows.backdrop = palette_colour(block + complete_regs::bg_palette, 0);
+
+    const layer_stack stack = stack_of(block, layers, sprite_priorities);
+    const line_blend blend = line_blend_of(block);
+    if (cpu_features.sse2) {
+        compose_pixels_sse2(rows, stack, blend, row);
+    } else {
+        compose_pixels_scalar(rows, stack, blend, row);
+    }
+}

@@ -1,0 +1,114 @@
+// The stages of the complete renderer's line, each a function over one row,
+// and the rows they hand on.  Per line: the window mask, each shown
+// background's row, the sprite row (from the line buffer filled a line
+// ahead), then one pass that keeps the two top-most layers of each pixel and
+// applies the colour effect.
+//
+// A layer row holds one RGB555 colour a pixel, bit 15 clear, or
+// `row_transparent` where the layer shows nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "render_complete/complete_line.h"
+
+constexpr int32_t complete_width = 240;
+constexpr uint16_t row_transparent = 0x8000;
+
+// The block's areas and the display registers the stages read.
+namespace complete_regs {
+constexpr uint32_t obj_tiles = 0x10000;
+constexpr uint32_t obj_tiles_size = 0x8000;
+constexpr uint32_t bg_palette = 0x1C000;
+constexpr uint32_t obj_palette = 0x1C200;
+constexpr uint32_t io = 0x1D000;
+constexpr uint32_t oam = 0x20000;
+// Background reads of the tiled modes at or above this offset read 0.
+constexpr uint32_t bg_vram_end = 0x10000;
+
+constexpr uint32_t bgcnt = 0x008;  // + 2 n
+constexpr uint32_t bghofs = 0x010; // + 4 n
+constexpr uint32_t bgvofs = 0x012; // + 4 n
+constexpr uint32_t bg2pa = 0x020;  // BG3: + 0x10
+constexpr uint32_t bg2pc = 0x024;
+constexpr uint32_t win0h = 0x040; // WIN1H + 2, WIN0V + 4, WIN1V + 6
+constexpr uint32_t winin = 0x048;
+constexpr uint32_t winout = 0x04A;
+constexpr uint32_t mosaic = 0x04C;
+constexpr uint32_t bldcnt = 0x050;
+constexpr uint32_t bldalpha = 0x052;
+constexpr uint32_t bldy = 0x054;
+} // namespace complete_regs
+
+inline uint16_t block_read16(const uint8_t* block, uint32_t offset) {
+    return static_cast<uint16_t>(block[offset] | (block[offset + 1] << 8));
+}
+inline uint16_t io_reg(const uint8_t* block, uint32_t reg) { return block_read16(block, complete_regs::io + reg); }
+
+// Window mask bits of a pixel: the layers its area shows (bit n: BGn, bit 4:
+// OBJ) and whether the colour effects act there.
+constexpr uint8_t mask_layers = 0x1F;
+constexpr uint8_t mask_effect = 0x20;
+constexpr uint8_t mask_all = 0x3F;
+
+// The window mask of the line: each pixel's bits from WININ/WINOUT as its
+// area gives them, or every bit where no window is on.
+void complete_window_mask(const uint8_t* block, int32_t line, uint16_t dispcnt, const complete_obj_line& objects,
+                          uint8_t* mask);
+
+// Horizontal mosaic block width (1 = none) and the line a background's
+// vertical mosaic takes its row from.
+struct bg_mosaic {
+    int32_t width;
+    int32_t line;
+};
+bg_mosaic bg_mosaic_of(const uint8_t* block, int32_t layer, int32_t line);
+
+// Background n's row in a tiled mode (text layer).
+void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, uint16_t* row);
+// An affine background's row (BG2 or BG3 of modes 1 and 2), from the
+// reference counters of the line.
+void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
+                         uint16_t* row);
+// BG2's row in the bitmap modes 3-5.
+void complete_bitmap_row(const uint8_t* block, uint16_t dispcnt, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
+                         uint16_t* row);
+
+// The layers of one line in the order the compose pass stacks them, from the
+// back to the front: an entry is a background row, or the sprite pixels of
+// one priority.
+constexpr int8_t stack_sprites = 4;
+struct layer_stack {
+    int8_t layer[8];     // 0-3: BGn; stack_sprites: the sprites of `priority`
+    int8_t priority[8];
+    int32_t count;
+};
+
+// The colour effects of the line, BLDCNT's fields and the capped coefficients.
+struct line_blend {
+    uint16_t first;  // one-hot layer tags that are first targets
+    uint16_t second; // and second targets
+    int32_t mode;    // 0 none, 1 alpha, 2 brighter, 3 darker
+    int32_t eva, evb, evy;
+};
+line_blend line_blend_of(const uint8_t* block);
+
+// What the compose pass reads: the rows and the stack.
+struct compose_rows {
+    const uint16_t* bg[4];       // rows of the backgrounds in the stack
+    const uint16_t* obj_colour;  // sprite colours (row_transparent: none)
+    const uint8_t* obj_attr;     // the line buffer's attribute bits
+    const uint8_t* mask;         // window mask
+    uint16_t backdrop;
+};
+
+// Layer tags: one bit a layer as BLDCNT numbers them, and the semi-transparent
+// flag of a sprite pixel.
+constexpr uint16_t tag_obj = 1u << 4;
+constexpr uint16_t tag_backdrop = 1u << 5;
+constexpr uint16_t tag_semi = 1u << 6;
+
+// The two top-most layers of each pixel and the effect, into row: the scalar
+// form and the SSE2 form, with identical results.
+void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row);
+void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row);

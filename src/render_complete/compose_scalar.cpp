@@ -1,0 +1,80 @@
+// The compose pass, scalar form: for each pixel the layers of the stack from
+// the back to the front, each one shown where it has a colour and the window
+// lets it, keeping the top-most two; then the colour effect of the top one.
+#include <cstdint>
+
+#include "render_complete/complete_rows.h"
+
+namespace {
+
+inline uint32_t field(uint32_t c, int32_t shift) { return (c >> shift) & 31u; }
+
+uint16_t alpha_of(uint32_t top, uint32_t below, const line_blend& b) {
+    uint32_t out = 0;
+    for (int32_t shift = 0; shift <= 10; shift += 5) {
+        const uint32_t v = (field(top, shift) * static_cast<uint32_t>(b.eva) + field(below, shift) * static_cast<uint32_t>(b.evb)) >> 4;
+        out |= (v > 31 ? 31u : v) << shift;
+    }
+    return static_cast<uint16_t>(out);
+}
+
+uint16_t brighter(uint32_t c, int32_t evy) {
+    uint32_t out = 0;
+    for (int32_t shift = 0; shift <= 10; shift += 5) {
+        const uint32_t f = field(c, shift);
+        out |= (f + (((31u - f) * static_cast<uint32_t>(evy)) >> 4)) << shift;
+    }
+    return static_cast<uint16_t>(out);
+}
+
+uint16_t darker(uint32_t c, int32_t evy) {
+    uint32_t out = 0;
+    for (int32_t shift = 0; shift <= 10; shift += 5) {
+        const uint32_t f = field(c, shift);
+        out |= (f - ((f * static_cast<uint32_t>(evy)) >> 4)) << shift;
+    }
+    return static_cast<uint16_t>(out);
+}
+
+} // namespace
+
+void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
+    for (int32_t x = 0; x < complete_width; ++x) {
+        const uint32_t m = rows.mask[x];
+        uint32_t top = rows.backdrop, top_tag = tag_backdrop;
+        uint32_t below = 0, below_tag = 0;
+        for (int32_t k = 0; k < stack.count; ++k) {
+            const int32_t n = stack.layer[k];
+            uint32_t c, tag;
+            bool shown;
+            if (n == stack_sprites) {
+                const uint32_t a = rows.obj_attr[x];
+                c = rows.obj_colour[x];
+                shown = !(c & row_transparent) && (m & tag_obj) &&
+                        static_cast<int32_t>(a & obj_priority_mask) == stack.priority[k];
+                tag = tag_obj | ((a & obj_semi) ? tag_semi : 0u);
+            } else {
+                c = rows.bg[n][x];
+                shown = !(c & row_transparent) && (m & (1u << n));
+                tag = 1u << n;
+            }
+            if (shown) {
+                below = top;
+                below_tag = top_tag;
+                top = c;
+                top_tag = tag;
+            }
+        }
+        const bool first = (m & mask_effect) && (top_tag & blend.first);
+        const bool second = (below_tag & blend.second) != 0;
+        uint16_t out = static_cast<uint16_t>(top);
+        if (second && ((top_tag & tag_semi) || (first && blend.mode == 1))) {
+            out = alpha_of(top, below, blend);
+        } else if (first && blend.mode == 2) {
+            out = brighter(top, blend.evy);
+        } else if (first && blend.mode == 3) {
+            out = darker(top, blend.evy);
+        }
+        row[x] = out;
+    }
+}
