@@ -4,22 +4,23 @@
 # earlier runs (build/fuzz/corpus/<target>).  Fails on the first finding,
 # whose input is left in build/fuzz/findings/.
 #
-#   sh fuzz/run.sh <seconds> [target ...]      targets: frame dialog differential trace_reader
+#   sh fuzz/run.sh <seconds> [target ...]
+#       targets: frame frame_complete dialog differential trace_reader
 #
-# The differential target reads frame programs and starts from the frame
-# target's seeds.
+# The differential and frame_complete targets read frame programs and start
+# from the frame target's seeds.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${1:-300}"
 shift || true
-targets="${*:-frame dialog differential trace_reader}"
+targets="${*:-frame frame_complete dialog differential trace_reader}"
 mkdir -p "$build/findings"
 for target in $targets; do
   binary="$build/fuzz_$target"
   [ -x "$binary" ] || { echo "fuzz: $binary is missing; build the fuzz preset first." >&2; exit 1; }
   seeds=$target
-  [ "$target" = differential ] && seeds=frame
+  case $target in differential | frame_complete) seeds=frame ;; esac
   mkdir -p "$build/corpus/$target"
   echo "== fuzz_$target for $seconds s"
   "$binary" "$build/corpus/$target" "$root/fuzz/corpus/$seeds" \

@@ -5,7 +5,7 @@
 // they do, the process must hold no more than it did: GDI and USER objects,
 // kernel handles and memory, counted as tests/win32/process_census.h says,
 // and the DLL's own device contexts and allocations, counted through its
-// imports.
+// imports.  Each runs against both plug-ins.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -75,9 +75,9 @@ int WINAPI watched_stretch(HDC dc, int x, int y, int w, int h, int sx, int sy, i
     return StretchDIBits(dc, x, y, w, h, sx, sy, sw, sh, bits, info, usage, rop);
 }
 
-// Loads the DLL with its imports watched.
-void load_watched(pixtrel_dll& dll) {
-    ASSERT_TRUE(dll.load()) << "pixtrel.dll or one of its exports is missing";
+// Loads the plug-in's DLL with its imports watched.
+void load_watched(pixtrel_dll& dll, const plugin_profile& plugin) {
+    ASSERT_TRUE(dll.load(plugin.file)) << plugin.file << " or one of its exports is missing";
     const struct {
         const char* library;
         const char* function;
@@ -125,7 +125,7 @@ void expect_flat(const census& before, const census& after) {
     EXPECT_LE(after.pagefile, before.pagefile + pagefile_tolerance);
 }
 
-class host_lifecycle : public ::testing::Test {
+class host_lifecycle : public ::testing::TestWithParam<plugin_profile> {
 protected:
     void SetUp() override {
         window = create_host_window(480, 340, "pixtrel life cycles");
@@ -144,11 +144,11 @@ protected:
     const DWORD thread = GetCurrentThreadId();
 };
 
-TEST_F(host_lifecycle, loading_starting_closing_and_unloading_500_times_holds_everything_flat) {
+TEST_P(host_lifecycle, loading_starting_closing_and_unloading_500_times_holds_everything_flat) {
     census after_warm_up{};
     for (int cycle = 0; cycle < 500; ++cycle) {
         pixtrel_dll dll;
-        load_watched(dll);
+        load_watched(dll, GetParam());
         start(dll);
         dll.frame(); // paced: the frame limit is on in every new load
         dll.close();
@@ -159,18 +159,18 @@ TEST_F(host_lifecycle, loading_starting_closing_and_unloading_500_times_holds_ev
     }
     EXPECT_EQ(calls.blits, 500);
     EXPECT_EQ(frame_ends, 500u);
-    EXPECT_EQ(irq_requests, 500u * 161);
+    EXPECT_EQ(irq_requests, 500u * (GetParam().hblank_requests + 1));
     const census at_end = take_census(thread);
     print("after 10 cycles:", after_warm_up);
     print("after 500 cycles:", at_end);
     expect_flat(after_warm_up, at_end);
 }
 
-TEST_F(host_lifecycle, a_host_that_unloads_without_gpu_close_gets_the_memory_back) {
+TEST_P(host_lifecycle, a_host_that_unloads_without_gpu_close_gets_the_memory_back) {
     census after_warm_up{};
     for (int cycle = 0; cycle < 200; ++cycle) {
         pixtrel_dll dll;
-        load_watched(dll);
+        load_watched(dll, GetParam());
         start(dll);
         dll.frame();
         dll.unload(); // no gpu_close
@@ -188,9 +188,9 @@ TEST_F(host_lifecycle, a_host_that_unloads_without_gpu_close_gets_the_memory_bac
     EXPECT_EQ(at_end.handles, after_warm_up.handles);
 }
 
-TEST_F(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_device_contexts) {
+TEST_P(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_device_contexts) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     census after_warm_up{};
     for (int cycle = 0; cycle < 1000; ++cycle) {
         start(dll);
@@ -209,9 +209,9 @@ TEST_F(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_dev
 
 // A host that starts again without gpu_close: each start gives back what
 // the one before it took, and the last start still draws.
-TEST_F(host_lifecycle, starting_again_without_close_loses_nothing) {
+TEST_P(host_lifecycle, starting_again_without_close_loses_nothing) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     census after_warm_up{};
     for (int cycle = 0; cycle < 200; ++cycle) {
         start(dll);
@@ -242,9 +242,9 @@ void set_client_size(HWND w, int width, int height) {
     pump();
 }
 
-TEST_F(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while_frames_run) {
+TEST_P(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while_frames_run) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     start(dll);
     constexpr int id_limit_fps = 1001, id_scale_2x = 1010;
     ASSERT_EQ(change_settings(dll, window, {id_limit_fps, id_scale_2x}), 0);
@@ -302,11 +302,11 @@ TEST_F(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while
     dll.unload();
 }
 
-TEST_F(host_lifecycle, a_host_that_names_no_window_and_no_interrupt_function) {
+TEST_P(host_lifecycle, a_host_that_names_no_window_and_no_interrupt_function) {
     answer_window = nullptr;
     answer_irq = false;
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     start(dll);
     for (int f = 0; f < 3; ++f) dll.frame();
     EXPECT_EQ(frame_ends, 3u);
@@ -324,9 +324,9 @@ TEST_F(host_lifecycle, a_host_that_names_no_window_and_no_interrupt_function) {
     dll.unload();
 }
 
-TEST_F(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
+TEST_P(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     const auto lines = [&] {
         EXPECT_EQ(dll.reset(), 0);
         dll.frame();
@@ -340,5 +340,8 @@ TEST_F(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
     EXPECT_EQ(calls.blits, 1);
     dll.unload();
 }
+
+INSTANTIATE_TEST_SUITE_P(plugins, host_lifecycle, ::testing::ValuesIn(plugin_profiles),
+                         [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
 
 } // namespace
