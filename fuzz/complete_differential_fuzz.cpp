@@ -1,7 +1,8 @@
 // libFuzzer target: the complete renderer against its reference.  The input
 // is one line (complete_line_program.h) over a block of exactly 256 KiB on
 // the heap, so that AddressSanitizer stops any read outside it.  The sprite
-// line buffers of both renderers must agree, and the row the fast renderer
+// line buffers of both renderers must agree (the fast one filled on its
+// scalar and its SSE2 path), and the row the fast renderer
 // composes on its scalar and on its SSE2 path with the reference's buffer
 // must be the reference's row.
 #include <cstddef>
@@ -41,15 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const complete_line_input in = complete_program::apply(data, size, block, written, 64, count);
 
     alignas(16) static complete_obj_line fast_objects, reference_objects;
-    complete_fill_objects(block, in.line, &fast_objects);
     complete_reference_objects(block, in.line, &reference_objects);
-    for (int32_t x = 0; x < 240; ++x) {
-        if (fast_objects.index[x] == reference_objects.index[x] && fast_objects.attr[x] == reference_objects.attr[x])
-            continue;
-        std::fprintf(stderr, "line %d's sprite buffer differs first at pixel %d: index %d attr 0x%02X, reference "
-                     "index %d attr 0x%02X\n", in.line, x, fast_objects.index[x], fast_objects.attr[x],
-                     reference_objects.index[x], reference_objects.attr[x]);
-        __builtin_trap();
+    for (const uint8_t sse2 : {0, 1}) {
+        cpu_features = {sse2, sse2};
+        complete_fill_objects(block, in.line, &fast_objects);
+        for (int32_t x = 0; x < 240; ++x) {
+            if (fast_objects.index[x] == reference_objects.index[x] && fast_objects.attr[x] == reference_objects.attr[x])
+                continue;
+            std::fprintf(stderr, "line %d's sprite buffer (%s) differs first at pixel %d: index %d attr 0x%02X, "
+                         "reference index %d attr 0x%02X\n", in.line, sse2 ? "SSE2" : "scalar", x, fast_objects.index[x],
+                         fast_objects.attr[x], reference_objects.index[x], reference_objects.attr[x]);
+            __builtin_trap();
+        }
     }
     uint16_t want[240], got[240];
     complete_reference_line(in, reference_objects, want);
