@@ -70,14 +70,14 @@ namespace {
 // Texels (x >> 8, y >> 8) of the bitmap for the row, stepping by the
 // transform; `checked`: outside pixels are transparent (needless when both
 // ends of the row lie inside, since the row is a straight line).
-template <int32_t mode, bool checked>
+template <int32_t mode, bool checked, bool covered>
 void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affine_steps s, row_cover cover,
                    uint16_t* row) {
     constexpr int32_t width = mode == 5 ? 160 : 240;
     constexpr int32_t height = mode == 5 ? 128 : 160;
     const uint8_t* palette = block + complete_regs::bg_palette;
     for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
-        if (cover.decided(i)) {
+        if (covered && cover.decided(i)) {
             row[i] = row_transparent;
             continue;
         }
@@ -107,10 +107,11 @@ void bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affi
                static_cast<uint32_t>(py >> 8) < static_cast<uint32_t>(height);
     };
     const int32_t last = complete_width - 1;
-    if (inside(x, y) && inside(x + last * s.pa, y + last * s.pc)) {
-        bitmap_pixels<mode, false>(block, frame, x, y, s, cover, row);
+    const bool all_inside = inside(x, y) && inside(x + last * s.pa, y + last * s.pc);
+    if (cover.depth == nullptr) {
+        (all_inside ? bitmap_pixels<mode, false, false> : bitmap_pixels<mode, true, false>)(block, frame, x, y, s, cover, row);
     } else {
-        bitmap_pixels<mode, true>(block, frame, x, y, s, cover, row);
+        (all_inside ? bitmap_pixels<mode, false, true> : bitmap_pixels<mode, true, true>)(block, frame, x, y, s, cover, row);
     }
 }
 

@@ -85,14 +85,17 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
     std::memset(depth, 0, complete_width);
     std::memset(depth + complete_width, need, 8);
     const bool sse2 = cpu_features.sse2 != 0;
+    bool any_in_front = false; // the depth row still all 0: nothing to pass over
     for (int32_t k = stack.count - 1; k >= 0; --k) {
         const int32_t n = stack.layer[k];
         bool open;
         if (n == stack_sprites) {
             open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_colours, objects.attr, window_mask,
                                                                            stack.priority[k], need, depth);
+            any_in_front = true;
         } else {
-            background_row(in, n, {depth, need}, bg_rows[n]);
+            background_row(in, n, {any_in_front ? depth : nullptr, need}, bg_rows[n]);
+            any_in_front = true;
             rows.bg[n] = bg_rows[n];
             open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(bg_rows[n], window_mask,
                                                                          static_cast<uint8_t>(1u << n), need, depth);
