@@ -20,11 +20,13 @@ inline void tile_row_16(const uint8_t* block, uint32_t address, uint32_t bank, b
     uint32_t nibbles = 0;
     if (address < complete_regs::bg_vram_end) std::memcpy(&nibbles, block + address, 4);
     if (hflip) {
+#pragma GCC unroll 8
         for (int32_t i = 0; i < 8; ++i) {
             const uint32_t c = (nibbles >> (28 - 4 * i)) & 15u;
             out[i] = pixel_colour(palette, bank + c, c);
         }
     } else {
+#pragma GCC unroll 8
         for (int32_t i = 0; i < 8; ++i) {
             const uint32_t c = (nibbles >> (4 * i)) & 15u;
             out[i] = pixel_colour(palette, bank + c, c);
@@ -39,8 +41,10 @@ inline void tile_row_256(const uint8_t* block, uint32_t address, bool hflip, uin
     }
     const uint8_t* bytes = block + address;
     if (hflip) {
+#pragma GCC unroll 8
         for (int32_t i = 0; i < 8; ++i) out[i] = pixel_colour(palette, bytes[7 - i], bytes[7 - i]);
     } else {
+#pragma GCC unroll 8
         for (int32_t i = 0; i < 8; ++i) out[i] = pixel_colour(palette, bytes[i], bytes[i]);
     }
 }
