@@ -5,7 +5,7 @@
 # whose input is left in build/fuzz/findings/.
 #
 #   sh fuzz/run.sh <seconds> [target ...]
-#       targets: frame frame_complete dialog differential trace_reader
+#       targets: frame frame_complete dialog differential trace_reader complete_differential
 #
 # The differential and frame_complete targets read frame programs and start
 # from the frame target's seeds.
@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${1:-300}"
 shift || true
-targets="${*:-frame frame_complete dialog differential trace_reader}"
+targets="${*:-frame frame_complete dialog differential trace_reader complete_differential}"
 mkdir -p "$build/findings"
 for target in $targets; do
   binary="$build/fuzz_$target"

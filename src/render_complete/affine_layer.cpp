@@ -30,7 +30,8 @@ bg_mosaic bg_mosaic_of(const uint8_t* block, int32_t layer, int32_t line) {
 }
 
 void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
-                         uint16_t* row) {
+                         row_cover cover, uint16_t* row) {
+    if (mosaic_width > 1) cover.depth = nullptr; // a mosaic block shows its first pixel
     const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
     const uint32_t char_base = ((cnt >> 2) & 3u) * 0x4000;
     const uint32_t screen_base = ((cnt >> 8) & 31u) * 0x800;
@@ -41,6 +42,10 @@ void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int
     const uint8_t* palette = block + complete_regs::bg_palette;
     int32_t x = ref_x, y = ref_y;
     for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
+        if (cover.decided(i)) {
+            row[i] = row_transparent;
+            continue;
+        }
         int32_t tx = x >> 8, ty = y >> 8;
         if (wrap) {
             tx &= size - 1;
@@ -55,34 +60,75 @@ void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int
         const uint32_t tile = map_address < complete_regs::bg_vram_end ? block[map_address] : 0u;
         // At most 0xC000 + 255 * 64 + 63: always below 0x10000.
         const uint32_t c = block[char_base + tile * 64 + static_cast<uint32_t>(ty & 7) * 8 + static_cast<uint32_t>(tx & 7)];
-        row[i] = c == 0 ? row_transparent : palette_colour(palette, c);
+        row[i] = pixel_colour(palette, c, c);
     }
     if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
 }
 
-void complete_bitmap_row(const uint8_t* block, uint16_t dispcnt, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
-                         uint16_t* row) {
-    const int32_t mode = dispcnt & 7;
-    const uint32_t frame = (mode != 3 && (dispcnt & (1u << 4))) ? 0xA000u : 0u;
-    const int32_t width = mode == 5 ? 160 : 240;
-    const int32_t height = mode == 5 ? 128 : 160;
-    const affine_steps s = steps_of(block, 2);
+namespace {
+
+// Texels (x >> 8, y >> 8) of the bitmap for the row, stepping by the
+// transform; `checked`: outside pixels are transparent (needless when both
+// ends of the row lie inside, since the row is a straight line).
+template <int32_t mode, bool checked, bool covered>
+void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affine_steps s, row_cover cover,
+                   uint16_t* row) {
+    constexpr int32_t width = mode == 5 ? 160 : 240;
+    constexpr int32_t height = mode == 5 ? 128 : 160;
     const uint8_t* palette = block + complete_regs::bg_palette;
-    int32_t x = ref_x, y = ref_y;
     for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
+        if (covered && cover.decided(i)) {
+            row[i] = row_transparent;
+            continue;
+        }
         const int32_t tx = x >> 8, ty = y >> 8;
-        if (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(width) ||
-            static_cast<uint32_t>(ty) >= static_cast<uint32_t>(height)) {
+        if (checked && (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(width) ||
+                        static_cast<uint32_t>(ty) >= static_cast<uint32_t>(height))) {
             row[i] = row_transparent;
             continue;
         }
         const uint32_t pixel = static_cast<uint32_t>(ty * width + tx);
         if (mode == 4) {
             const uint32_t c = block[frame + pixel];
-            row[i] = c == 0 ? row_transparent : palette_colour(palette, c);
+            row[i] = pixel_colour(palette, c, c);
         } else {
-            row[i] = static_cast<uint16_t>(block_read16(block, frame + 2 * pixel) & 0x7FFF);
+            row[i] = palette_colour(block + frame, pixel); // a direct colour: bit 15 dropped
         }
+    }
+}
+
+template <int32_t mode>
+void bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affine_steps s, row_cover cover,
+                uint16_t* row) {
+    constexpr int32_t width = mode == 5 ? 160 : 240;
+    constexpr int32_t height = mode == 5 ? 128 : 160;
+    auto inside = [](int32_t px, int32_t py) {
+        return static_cast<uint32_t>(px >> 8) < static_cast<uint32_t>(width) &&
+               static_cast<uint32_t>(py >> 8) < static_cast<uint32_t>(height);
+    };
+    const int32_t last = complete_width - 1;
+    const bool all_inside = inside(x, y) && inside(x + last * s.pa, y + last * s.pc);
+    if (cover.depth == nullptr) {
+        (all_inside ? bitmap_pixels<mode, false, false> : bitmap_pixels<mode, true, false>)(block, frame, x, y, s, cover, row);
+    } else {
+        (all_inside ? bitmap_pixels<mode, false, true> : bitmap_pixels<mode, true, true>)(block, frame, x, y, s, cover, row);
+    }
+}
+
+} // namespace
+
+void complete_bitmap_row(const uint8_t* block, uint16_t dispcnt, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
+                         row_cover cover, uint16_t* row) {
+    if (mosaic_width > 1) cover.depth = nullptr; // a mosaic block shows its first pixel
+    const int32_t mode = dispcnt & 7;
+    const uint32_t frame = (mode != 3 && (dispcnt & (1u << 4))) ? 0xA000u : 0u;
+    const affine_steps s = steps_of(block, 2);
+    if (mode == 3) {
+        bitmap_row<3>(block, frame, ref_x, ref_y, s, cover, row);
+    } else if (mode == 4) {
+        bitmap_row<4>(block, frame, ref_x, ref_y, s, cover, row);
+    } else {
+        bitmap_row<5>(block, frame, ref_x, ref_y, s, cover, row);
     }
     if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
 }

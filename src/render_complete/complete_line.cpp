@@ -4,6 +4,7 @@
 // (SSE2 when the processor has it).  The rows are static scratch: the plug-in
 // draws on one thread.
 #include <cstdint>
+#include <cstring>
 
 #include "plugin/state.h"
 #include "render_complete/complete_rows.h"
@@ -60,16 +61,54 @@ layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_prio
     return stack;
 }
 
-void background_row(const complete_line_input& in, int32_t n, uint16_t* row) {
+void background_row(const complete_line_input& in, int32_t n, row_cover cover, uint16_t* row) {
     const int32_t mode = in.dispcnt & 7;
     if (mode >= 3) {
         const bg_mosaic m = bg_mosaic_of(in.block, 2, in.line);
-        complete_bitmap_row(in.block, in.dispcnt, in.affine_x[0], in.affine_y[0], m.width, row);
+        complete_bitmap_row(in.block, in.dispcnt, in.affine_x[0], in.affine_y[0], m.width, cover, row);
     } else if (mode_affine[mode] & (1u << n)) {
         const bg_mosaic m = bg_mosaic_of(in.block, n, in.line);
-        complete_affine_row(in.block, n, in.affine_x[n - 2], in.affine_y[n - 2], m.width, row);
+        complete_affine_row(in.block, n, in.affine_x[n - 2], in.affine_y[n - 2], m.width, cover, row);
     } else {
-        complete_text_row(in.block, n, in.line, row);
+        complete_text_row(in.block, n, in.line, cover, row);
+    }
+}
+
+// The stack's layers read from the front to the back, each background only
+// where the layers in front leave its pixels undecided; the layers behind
+// the point where every pixel is decided are dropped from the stack.
+void read_layers(const complete_line_input& in, const complete_obj_line& objects, uint8_t need, layer_stack& stack,
+                 compose_rows& rows) {
+    alignas(16) static uint8_t depth_row[8 + complete_width + 8];
+    uint8_t* depth = depth_row + 8;
+    std::memset(depth_row, need, 8);
+    std::memset(depth, 0, complete_width);
+    std::memset(depth + complete_width, need, 8);
+    const bool sse2 = cpu_features.sse2 != 0;
+    bool any_in_front = false; // the depth row still all 0: nothing to pass over
+    for (int32_t k = stack.count - 1; k >= 0; --k) {
+        const int32_t n = stack.layer[k];
+        bool open;
+        if (n == stack_sprites) {
+            open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_colours, objects.attr, window_mask,
+                                                                           stack.priority[k], need, depth);
+            any_in_front = true;
+        } else {
+            background_row(in, n, {any_in_front ? depth : nullptr, need}, bg_rows[n]);
+            any_in_front = true;
+            rows.bg[n] = bg_rows[n];
+            open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(bg_rows[n], window_mask,
+                                                                         static_cast<uint8_t>(1u << n), need, depth);
+        }
+        if (!open) {
+            // Entries [k, count) decide every pixel.
+            for (int32_t i = k; i < stack.count; ++i) {
+                stack.layer[i - k] = stack.layer[i];
+                stack.priority[i - k] = stack.priority[i];
+            }
+            stack.count -= k;
+            return;
+        }
     }
 }
 
@@ -99,19 +138,17 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
     complete_window_mask(block, input.line, mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt,
                          objects, window_mask);
-    for (int32_t n = 0; n < 4; ++n) {
-        if (!(layers & (1u << n))) continue;
-        background_row(input, n, bg_rows[n]);
-        rows.bg[n] = bg_rows[n];
-    }
     const uint32_t sprite_priorities = sprites ? sprite_row(block, objects, obj_colours) : 0;
     rows.obj_colour = obj_colours;
     rows.obj_attr = objects.attr;
     rows.mask = window_mask;
     rows.backdrop = palette_colour(block + complete_regs::bg_palette, 0);
 
-    const layer_stack stack = stack_of(block, layers, sprite_priorities);
+    layer_stack stack = stack_of(block, layers, sprite_priorities);
     const line_blend blend = line_blend_of(block);
+    // The layer below the top-most is looked at only when something can be
+    // blended with it.
+    read_layers(input, objects, blend.second != 0 ? 2 : 1, stack, rows);
     if (cpu_features.sse2) {
         compose_pixels_sse2(rows, stack, blend, row);
     } else {

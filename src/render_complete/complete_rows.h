@@ -64,15 +64,30 @@ struct bg_mosaic {
 };
 bg_mosaic bg_mosaic_of(const uint8_t* block, int32_t layer, int32_t line);
 
+// Which pixels the layers in front of a background already decide: `depth`
+// counts, up to `need`, the layers shown in front of it at each pixel.
+// Where the count has reached `need` (1 when only the top-most layer is
+// looked at, 2 when the one below it may be blended), neither this layer nor
+// any behind it can show, and its row may hold row_transparent there
+// unread; a stage passes over a tile whose pixels are all decided.  The
+// depth row has 8 bytes on each side holding `need`, so that a tile partly
+// off the screen is tested in one step.  With no depth row every pixel is
+// read.
+struct row_cover {
+    const uint8_t* depth;
+    uint8_t need;
+    bool decided(int32_t x) const { return depth != nullptr && depth[x] >= need; }
+};
+
 // Background n's row in a tiled mode (text layer).
-void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, uint16_t* row);
+void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, row_cover cover, uint16_t* row);
 // An affine background's row (BG2 or BG3 of modes 1 and 2), from the
 // reference counters of the line.
 void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
-                         uint16_t* row);
+                         row_cover cover, uint16_t* row);
 // BG2's row in the bitmap modes 3-5.
 void complete_bitmap_row(const uint8_t* block, uint16_t dispcnt, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
-                         uint16_t* row);
+                         row_cover cover, uint16_t* row);
 
 // The layers of one line in the order the compose pass stacks them, from the
 // back to the front: an entry is a background row, or the sprite pixels of
@@ -112,3 +127,13 @@ constexpr uint16_t tag_semi = 1u << 6;
 // form and the SSE2 form, with identical results.
 void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row);
 void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row);
+
+// A layer's shown pixels (a background's: colour and window bit `bit`; the
+// sprites of one priority) added to the depth row, each count kept at most
+// `need`; true while some pixel is not decided.  Scalar and SSE2 forms.
+bool add_depth_scalar(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth);
+bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth);
+bool add_sprite_depth_scalar(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
+                             uint8_t need, uint8_t* depth);
+bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
+                           uint8_t need, uint8_t* depth);

@@ -78,3 +78,27 @@ void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, c
         row[x] = out;
     }
 }
+
+bool add_depth_scalar(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
+    uint32_t open = 0;
+    for (int32_t x = 0; x < complete_width; ++x) {
+        const uint32_t shown = !(colours[x] & row_transparent) && (mask[x] & bit);
+        const uint32_t d = depth[x] + shown;
+        depth[x] = static_cast<uint8_t>(d > need ? need : d);
+        open |= d < need;
+    }
+    return open != 0;
+}
+
+bool add_sprite_depth_scalar(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
+                             uint8_t need, uint8_t* depth) {
+    uint32_t open = 0;
+    for (int32_t x = 0; x < complete_width; ++x) {
+        const uint32_t shown = !(colours[x] & row_transparent) && (mask[x] & tag_obj) &&
+                               static_cast<int32_t>(attr[x] & obj_priority_mask) == priority;
+        const uint32_t d = depth[x] + shown;
+        depth[x] = static_cast<uint8_t>(d > need ? need : d);
+        open |= d < need;
+    }
+    return open != 0;
+}

@@ -110,6 +110,43 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
     }
 }
 
+namespace {
+
+// 8 pixels' depth after adding those of `shown` (lanes of all ones), capped
+// at need; stores them and tells whether some are below need.
+inline bool add_depth8(uint8_t* depth, __m128i shown, __m128i need) {
+    const __m128i d = _mm_min_epi16(_mm_sub_epi16(bytes_to_lanes(depth), shown), need);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(depth), _mm_packus_epi16(d, d));
+    return _mm_movemask_epi8(_mm_cmpgt_epi16(need, d)) != 0;
+}
+
+} // namespace
+
+bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
+    const __m128i transparent = lanes(row_transparent), layer = lanes(bit), n = lanes(need);
+    bool open = false;
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i shown = _mm_andnot_si128(is_zero(_mm_and_si128(bytes_to_lanes(mask + x), layer)),
+                                               is_zero(_mm_and_si128(load_lanes(colours + x), transparent)));
+        open |= add_depth8(depth + x, shown, n);
+    }
+    return open;
+}
+
+bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
+                           uint8_t need, uint8_t* depth) {
+    const __m128i transparent = lanes(row_transparent), obj = lanes(tag_obj), n = lanes(need);
+    const __m128i p = lanes(priority), priority_bits = lanes(obj_priority_mask);
+    bool open = false;
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        __m128i shown = _mm_and_si128(is_zero(_mm_and_si128(load_lanes(colours + x), transparent)),
+                                      _mm_cmpeq_epi16(_mm_and_si128(bytes_to_lanes(attr + x), priority_bits), p));
+        shown = _mm_andnot_si128(is_zero(_mm_and_si128(bytes_to_lanes(mask + x), obj)), shown);
+        open |= add_depth8(depth + x, shown, n);
+    }
+    return open;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif

@@ -3,11 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "render_complete/complete_rows.h"
 
 inline uint16_t palette_colour(const uint8_t* palette, uint32_t index) {
-    return static_cast<uint16_t>(block_read16(palette, 2 * index) & 0x7FFF);
+    uint16_t v;
+    std::memcpy(&v, palette + 2 * index, 2);
+    return static_cast<uint16_t>(v & 0x7FFF);
+}
+
+// The colour of palette entry `index`, or row_transparent when `colour` (the
+// pixel's number within its tile: the index itself, or the nibble of a
+// 16-colour pixel) is 0; without a branch, since transparent pixels come and
+// go within a row.
+inline uint16_t pixel_colour(const uint8_t* palette, uint32_t index, uint32_t colour) {
+    return static_cast<uint16_t>(palette_colour(palette, index) | (static_cast<uint32_t>(colour == 0) << 15));
 }
 
 // Each pixel takes the value of its mosaic block's first column.

@@ -17,16 +17,20 @@ constexpr int32_t tiles_per_line = 31; // 248 pixels, from the scroll's fine off
 // bank added or from 8 bytes; an index 0 is transparent.
 inline void tile_row_16(const uint8_t* block, uint32_t address, uint32_t bank, bool hflip, uint16_t* out,
                         const uint8_t* palette) {
-    uint8_t nib[8] = {};
-    if (address < complete_regs::bg_vram_end) {
-        for (int32_t i = 0; i < 4; ++i) {
-            nib[2 * i] = block[address + static_cast<uint32_t>(i)] & 0x0F;
-            nib[2 * i + 1] = block[address + static_cast<uint32_t>(i)] >> 4;
+    uint32_t nibbles = 0;
+    if (address < complete_regs::bg_vram_end) std::memcpy(&nibbles, block + address, 4);
+    if (hflip) {
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < 8; ++i) {
+            const uint32_t c = (nibbles >> (28 - 4 * i)) & 15u;
+            out[i] = pixel_colour(palette, bank + c, c);
         }
-    }
-    for (int32_t i = 0; i < 8; ++i) {
-        const uint32_t c = nib[hflip ? 7 - i : i];
-        out[i] = c == 0 ? row_transparent : palette_colour(palette, bank + c);
+    } else {
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < 8; ++i) {
+            const uint32_t c = (nibbles >> (4 * i)) & 15u;
+            out[i] = pixel_colour(palette, bank + c, c);
+        }
     }
 }
 
@@ -36,15 +40,27 @@ inline void tile_row_256(const uint8_t* block, uint32_t address, bool hflip, uin
         return;
     }
     const uint8_t* bytes = block + address;
-    for (int32_t i = 0; i < 8; ++i) {
-        const uint32_t c = bytes[hflip ? 7 - i : i];
-        out[i] = c == 0 ? row_transparent : palette_colour(palette, c);
+    if (hflip) {
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < 8; ++i) out[i] = pixel_colour(palette, bytes[7 - i], bytes[7 - i]);
+    } else {
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < 8; ++i) out[i] = pixel_colour(palette, bytes[i], bytes[i]);
     }
+}
+
+// The pixels [start, start + 8) are all decided (the depth row's margins
+// count as decided).
+inline bool tile_decided(row_cover cover, int32_t start) {
+    if (cover.depth == nullptr) return false;
+    uint64_t eight;
+    std::memcpy(&eight, cover.depth + start, 8);
+    return eight == cover.need * 0x0101010101010101ull;
 }
 
 } // namespace
 
-void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, uint16_t* row) {
+void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, row_cover cover, uint16_t* row) {
     alignas(16) static uint16_t padded[slack + complete_width + slack];
     const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
     const uint32_t hofs = io_reg(block, complete_regs::bghofs + 4 * static_cast<uint32_t>(layer)) & 0x1FF;
@@ -56,6 +72,8 @@ void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, uint16
     const bool wide = (size & 1) != 0;
     const bool tall = (size & 2) != 0;
     const bg_mosaic m = bg_mosaic_of(block, layer, line);
+    // A mosaic block shows its first pixel: every pixel is read.
+    if (m.width > 1) cover.depth = nullptr;
 
     const uint32_t y = (static_cast<uint32_t>(m.line) + vofs) & (tall ? 511u : 255u);
     // The screen block of the line's half, and the map row within it.
@@ -63,8 +81,13 @@ void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, uint16
     const uint8_t* palette = block + complete_regs::bg_palette;
 
     uint32_t x = hofs & (wide ? 511u : 255u);
-    uint16_t* out = padded + slack - static_cast<int32_t>(x & 7);
+    const int32_t fine = static_cast<int32_t>(x & 7);
+    uint16_t* out = padded + slack - fine;
     for (int32_t k = 0; k < tiles_per_line; ++k, out += 8, x = (x + 8) & (wide ? 511u : 255u)) {
+        if (tile_decided(cover, 8 * k - fine)) {
+            for (int32_t i = 0; i < 8; ++i) out[i] = row_transparent;
+            continue;
+        }
         const uint32_t entry_address = row_blocks + (x >= 256 ? 0x800u : 0u) + ((x >> 3) & 31u) * 2;
         const uint16_t entry = entry_address < complete_regs::bg_vram_end ? block_read16(block, entry_address) : 0;
         const uint32_t tile = entry & 0x3FFu;

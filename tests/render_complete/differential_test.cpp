@@ -9,18 +9,22 @@
 
 namespace {
 
-// "" when the line buffers of every line agree, else the first that differs.
-std::string objects_difference(const char* name, const uint8_t* block) {
+// "" when the line buffers of every line agree (the fast one filled on the
+// given path), else the first that differs.
+std::string objects_difference(const char* name, const uint8_t* block, cpu_feature_flags path) {
+    const cpu_feature_flags saved = cpu_features;
     for (int32_t line = 0; line < 160; ++line) {
         complete_obj_line fast, reference;
+        cpu_features = path;
         complete_fill_objects(block, line, &fast);
+        cpu_features = saved;
         complete_reference_objects(block, line, &reference);
         for (int32_t x = 0; x < 240; ++x) {
             if (fast.index[x] == reference.index[x] && fast.attr[x] == reference.attr[x]) continue;
             char text[200];
-            std::snprintf(text, sizeof text, "%s: line %d's sprite buffer differs first at pixel %d: index %d attr 0x%02X "
-                          "expected, index %d attr 0x%02X filled", name, line, x, reference.index[x], reference.attr[x],
-                          fast.index[x], fast.attr[x]);
+            std::snprintf(text, sizeof text, "%s (%s): line %d's sprite buffer differs first at pixel %d: index %d attr "
+                          "0x%02X expected, index %d attr 0x%02X filled", name, path.sse2 ? "SSE2" : "scalar", line, x,
+                          reference.index[x], reference.attr[x], fast.index[x], fast.attr[x]);
             return text;
         }
     }
@@ -28,7 +32,8 @@ std::string objects_difference(const char* name, const uint8_t* block) {
 }
 
 void expect_same_as_reference(const char* name, const std::vector<uint8_t>& block) {
-    EXPECT_EQ(objects_difference(name, block.data()), "");
+    EXPECT_EQ(objects_difference(name, block.data(), {0, 0}), "");
+    EXPECT_EQ(objects_difference(name, block.data(), {1, 1}), "");
     const auto expected = scene_rows::draw(block.data(), complete_reference_objects, complete_reference_line, {1, 1});
     for (const cpu_feature_flags path : {cpu_feature_flags{0, 0}, cpu_feature_flags{1, 1}}) {
         const auto drawn = scene_rows::draw(block.data(), complete_fill_objects, complete_compose_line, path);
