@@ -66,6 +66,8 @@ protected:
             set16(0x1C000 + 2 * i, static_cast<uint16_t>(scene_bg(i) | 0x8000));
             set16(0x1C200 + 2 * i, static_cast<uint16_t>(scene_obj(i) | 0x8000));
         }
+        // Every OAM entry disabled (attribute 0 bit 9) until a test sets it.
+        for (int k = 0; k < 128; ++k) oam(k, 0x0200, 0, 0);
     }
 
     void set16(uint32_t offset, uint16_t v) {
