@@ -77,12 +77,8 @@ TEST_F(complete_identity, a_cleared_box_hides_its_background_at_once_and_a_check
     click_and_confirm({1006});
     run_to(80);
     click_and_confirm({1006});
-    run_to(160);
-    for (int32_t l = 0; l < 160; ++l) {
-        const uint16_t want = l >= 50 && l < 80 ? layer_colour(1) : layer_colour(0);
-        ASSERT_EQ(row(l)[0], want) << "line " << l;
-        ASSERT_EQ(row(l)[239], want) << "line " << l;
-    }
+    run_to(0); // the frame presented
+    expect_picture([](int32_t, int32_t l) { return l >= 50 && l < 80 ? layer_colour(1) : layer_colour(0); });
 }
 
 } // namespace

@@ -1,15 +1,15 @@
 // The complete plug-in as the native tests drive it: the host of
 // support/fixture.h, the plain reference renderer behind the complete
-// timing, and helpers that lay out a scene in the plug-in's memory block and
-// read the rows of the frame buffer as they are composed.
+// timing, helpers that lay out a scene in the plug-in's memory block, and the
+// presented picture as the host's window shows it.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/state.h"
 #include "support/fixture.h"
 #include "timing_complete/complete_renderer.h"
+#include "ui/settings.h"
 
 class complete_plugin_test : public plugin_test {
 protected:
@@ -17,6 +17,7 @@ protected:
         complete_objects_renderer = complete_reference_objects;
         complete_line_renderer = complete_reference_line;
         plugin_test::SetUp();
+        gpu_settings.limit_fps = 0; // unpaced
     }
 
     uint8_t dispstat() const { return io()[0x004]; }
@@ -61,7 +62,31 @@ public:
         std::memset(memory() + PIXTREL_OBJ_TILES, 0x11, 32 * 64);
     }
 
+    // An RGB555 colour as the window shows it (0x00RRGGBB, each 5-bit
+    // channel widened by repeating its top bits).
+    static constexpr uint32_t as_shown(uint16_t c) {
+        constexpr auto widen = [](uint32_t v) { return (v << 3) | (v >> 2); };
+        return widen(c & 31) << 16 | widen((c >> 5) & 31) << 8 | widen((c >> 10) & 31);
+    }
+
 protected:
-    // Row `line` of the frame buffer, as composed so far.
-    const uint16_t* row(int32_t line) const { return frame_buffer + line * 240; }
+    // The last presented frame's pixel (x, line), in the host's window.
+    uint32_t shown(int32_t x, int32_t line) const {
+        return host.surface_pixels[static_cast<std::size_t>(line) * host.surface.width + x];
+    }
+    // Fails with the first pixel of the presented frame that is not
+    // `expected(x, line)` (an RGB555 colour), naming it.
+    template <typename F>
+    void expect_picture(F expected) const {
+        for (int32_t l = 0; l < 160; ++l) {
+            for (int32_t x = 0; x < 240; ++x) {
+                const uint16_t want = expected(x, l);
+                if (shown(x, l) != as_shown(want)) {
+                    ADD_FAILURE() << "line " << l << ", x " << x << ": 0x" << std::hex << shown(x, l) << ", want 0x"
+                                  << as_shown(want) << " (RGB555 0x" << want << ")";
+                    return;
+                }
+            }
+        }
+    }
 };

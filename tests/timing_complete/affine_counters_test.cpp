@@ -1,4 +1,4 @@
-// BG2's reference point counters seen in the frame buffer: mode 3 with a
+// BG2's reference point counters seen in the presented picture: mode 3 with a
 // bitmap whose every pixel names its own column and row, so that each line's
 // left pixel shows the counters the line was drawn with.
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST_F(affine_counters, rows_of_each_case) {
         SCOPED_TRACE(c.name);
         gpu_reset();
         scene(c.mosaic);
-        for (int32_t run = 0; run < frame2 + 160; ++run) {
+        for (int32_t run = 0; run < frame2 + 228; ++run) {
             for (const register_write& w : c.writes) {
                 if (w.line == run && !w.after_hblank) write(w);
             }
@@ -102,21 +102,11 @@ TEST_F(affine_counters, rows_of_each_case) {
             }
             gpu_advance_line();
         }
-        int failures = 0;
-        for (int32_t l = 0; l < 160 && failures < 3; ++l) {
-            const int32_t x0 = c.x_at(l), y = c.y_at(l);
-            for (int32_t x = 0; x < 240; ++x) {
-                const int32_t column = x0 + x;
-                const bool inside = column >= 0 && column < 240 && y >= 0 && y < 160;
-                const uint16_t want = inside ? texel(column, y) : complete_plugin_test::backdrop;
-                if (row(l)[x] != want) {
-                    ADD_FAILURE() << "line " << l << ", x " << x << ": 0x" << std::hex << row(l)[x] << ", want 0x"
-                                  << want << " (column " << std::dec << column << ", row " << y << ")";
-                    ++failures;
-                    break;
-                }
-            }
-        }
+        expect_picture([&](int32_t x, int32_t l) {
+            const int32_t column = c.x_at(l) + x, y = c.y_at(l);
+            const bool inside = column >= 0 && column < 240 && y >= 0 && y < 160;
+            return inside ? texel(column, y) : complete_plugin_test::backdrop;
+        });
     }
 }
 

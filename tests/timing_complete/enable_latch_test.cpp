@@ -1,4 +1,4 @@
-// The enable latch seen in the frame buffer: a background or the OBJ layer
+// The enable latch seen in the presented picture: a background or the OBJ layer
 // switched on, or forced blank switched off, for visible line E > 0 shows
 // from line E + 3; the other way at once; written for line 0 from line 0; the
 // OBJ window waits with the OBJ layer; the window enables are not latched.
@@ -79,23 +79,13 @@ TEST_F(enable_latch, rows_of_each_case) {
         scene();
         gpu_settings.frameskip = c.frameskip;
         set_io16(0x000, c.before);
-        for (int32_t run = 0; run < frame2 + 160; ++run) {
+        for (int32_t run = 0; run < frame2 + 228; ++run) {
             for (const auto& [line, value] : c.writes) {
                 if (line == run) set_io16(0x000, value);
             }
             run_lines(1);
         }
-        int failures = 0;
-        for (int32_t l = 0; l < 160 && failures < 3; ++l) {
-            for (int32_t x = 0; x < 240; ++x) {
-                if (row(l)[x] != c.expected(l, x)) {
-                    ADD_FAILURE() << "line " << l << ", x " << x << ": 0x" << std::hex << row(l)[x] << ", want 0x"
-                                  << c.expected(l, x);
-                    ++failures;
-                    break;
-                }
-            }
-        }
+        expect_picture([&](int32_t x, int32_t l) { return c.expected(l, x); });
     }
 }
 

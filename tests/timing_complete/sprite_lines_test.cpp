@@ -1,4 +1,4 @@
-// The sprites' line ahead seen in the frame buffer: the sprites of line L
+// The sprites' line ahead seen in the presented picture: the sprites of line L
 // come from OAM, the sprite tiles and DISPCNT's mapping as they stood at line
 // L - 1's H-blank (line 0's at line 227's, in a skipped frame too; the first
 // line 0 after gpu_reset from its own), the palette from line L's own.
@@ -27,7 +27,7 @@ struct host_change {
     int32_t x, y;      // move
 };
 
-struct shown {
+struct on_line {
     int32_t x; // left column of the sprite on the line, -1: none
     uint16_t colour;
 };
@@ -38,13 +38,13 @@ struct sprite_case {
     std::vector<host_change> changes;
     int32_t frameskip;
     int32_t frame; // the frame whose rows are checked, 1 or 2
-    shown (*expected)(int32_t line);
+    on_line (*expected)(int32_t line);
 };
 
 constexpr uint16_t colour = complete_plugin_test::sprite_colour;
 
-constexpr shown covering(int32_t line, int32_t top, int32_t x, uint16_t c = colour) {
-    return line >= top && line < top + 32 ? shown{x, c} : shown{-1, 0};
+constexpr on_line covering(int32_t line, int32_t top, int32_t x, uint16_t c = colour) {
+    return line >= top && line < top + 32 ? on_line{x, c} : on_line{-1, 0};
 }
 
 const sprite_case cases[] = {
@@ -55,13 +55,13 @@ const sprite_case cases[] = {
     {"palette: read at the line's own", {0, 10}, {{frame2 + 20, true, host_change::palette, 0, 0}}, 0, 2,
      [](int32_t l) { return covering(l, 10, 0, l <= 20 ? colour : new_colour); }},
     {"mapping: read with OAM", {0, 10}, {{frame2 + 30, true, host_change::mapping, 0, 0}}, 0, 2,
-     [](int32_t l) { return l <= 31 ? covering(l, 10, 0) : shown{-1, 0}; }},
+     [](int32_t l) { return l <= 31 ? covering(l, 10, 0) : on_line{-1, 0}; }},
     {"line 0: filled at line 227", {0, 100}, {{227, true, host_change::move, 0, 0}}, 0, 2,
-     [](int32_t l) { return l == 0 ? shown{-1, 0} : covering(l, 0, 0); }},
+     [](int32_t l) { return l == 0 ? on_line{-1, 0} : covering(l, 0, 0); }},
     {"line 0: moved before line 227's H-blank", {0, 100}, {{227, false, host_change::move, 0, 0}}, 0, 2,
      [](int32_t l) { return covering(l, 0, 0); }},
     {"line 0: filled at a skipped frame's line 227", {0, 100}, {{227, true, host_change::move, 0, 0}}, 1, 2,
-     [](int32_t l) { return l == 0 ? shown{-1, 0} : covering(l, 0, 0); }},
+     [](int32_t l) { return l == 0 ? on_line{-1, 0} : covering(l, 0, 0); }},
     {"the first line 0 after gpu_reset: its own", {0, 0}, {}, 0, 1, [](int32_t l) { return covering(l, 0, 0); }},
 };
 
@@ -93,7 +93,7 @@ TEST_F(sprite_lines, rows_of_each_case) {
         gpu_reset();
         gpu_settings.frameskip = c.frameskip;
         scene(c.start);
-        const int32_t end = (c.frame == 1 ? 0 : frame2) + 160;
+        const int32_t end = (c.frame == 1 ? 0 : frame2) + 228;
         for (int32_t run = 0; run < end; ++run) {
             for (const host_change& h : c.changes) {
                 if (h.line == run && !h.after_hblank) apply(h);
@@ -104,20 +104,11 @@ TEST_F(sprite_lines, rows_of_each_case) {
             }
             gpu_advance_line();
         }
-        int failures = 0;
-        for (int32_t l = 0; l < 160 && failures < 3; ++l) {
-            const shown s = c.expected(l);
-            for (int32_t x = 0; x < 240; ++x) {
-                const bool on = s.x >= 0 && x >= s.x && x < s.x + 8;
-                const uint16_t want = on ? s.colour : complete_plugin_test::backdrop;
-                if (row(l)[x] != want) {
-                    ADD_FAILURE() << "line " << l << ", x " << x << ": 0x" << std::hex << row(l)[x] << ", want 0x"
-                                  << want;
-                    ++failures;
-                    break;
-                }
-            }
-        }
+        expect_picture([&](int32_t x, int32_t l) {
+            const on_line s = c.expected(l);
+            const bool on = s.x >= 0 && x >= s.x && x < s.x + 8;
+            return on ? s.colour : complete_plugin_test::backdrop;
+        });
     }
 }
 
