@@ -1,8 +1,10 @@
-// BG2's reference point counters seen in the presented picture: mode 3 with a
-// bitmap whose every pixel names its own column and row, so that each line's
-// left pixel shows the counters the line was drawn with.
+// The reference point counters seen in the presented picture.  BG2: mode 3
+// with a bitmap whose every pixel names its own column and row, so that each
+// line shows the counters it was drawn with.  BG3: mode 2 with a 128 x 128
+// map whose every 8 x 8 tile has a colour of its own.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "support/complete_plugin_fixture.h"
@@ -79,10 +81,23 @@ protected:
         set_io16(0x026, 256);    // PD
     }
     void write(const register_write& w) {
-        if (w.reg == reg_x || w.reg == reg_y) {
-            set_io32(w.reg, w.value);
+        if ((w.reg & 0xF) >= 0x8) {
+            set_io32(w.reg, w.value); // BGxX, BGxY
         } else {
             set_io16(w.reg, static_cast<uint16_t>(w.value));
+        }
+    }
+    // Two frames from gpu_reset's line 0, with the writes made as they say.
+    void run_two_frames(const std::vector<register_write>& writes) {
+        for (int32_t run = 0; run < frame2 + 228; ++run) {
+            for (const register_write& w : writes) {
+                if (w.line == run && !w.after_hblank) write(w);
+            }
+            gpu_hblank();
+            for (const register_write& w : writes) {
+                if (w.line == run && w.after_hblank) write(w);
+            }
+            gpu_advance_line();
         }
     }
 };
@@ -92,20 +107,60 @@ TEST_F(affine_counters, rows_of_each_case) {
         SCOPED_TRACE(c.name);
         gpu_reset();
         scene(c.mosaic);
-        for (int32_t run = 0; run < frame2 + 228; ++run) {
-            for (const register_write& w : c.writes) {
-                if (w.line == run && !w.after_hblank) write(w);
-            }
-            gpu_hblank();
-            for (const register_write& w : c.writes) {
-                if (w.line == run && w.after_hblank) write(w);
-            }
-            gpu_advance_line();
-        }
+        run_two_frames(c.writes);
         expect_picture([&](int32_t x, int32_t l) {
             const int32_t column = c.x_at(l) + x, y = c.y_at(l);
             const bool inside = column >= 0 && column < 240 && y >= 0 && y < 160;
             return inside ? texel(column, y) : complete_plugin_test::backdrop;
+        });
+    }
+}
+
+// BG3 counts with its own registers, 0x10 above BG2's, which here hold other
+// values and steps.
+constexpr uint32_t bg3 = 0x10;
+
+// BG3's tile (column / 8, row / 8) shows palette entry 1 + its number.
+constexpr uint16_t tile_colour(int32_t tile) { return static_cast<uint16_t>(0x0400 + 37 * tile); }
+
+const counter_case bg3_cases[] = {
+    {"loaded at the start of each frame", {{0, false, bg3 + reg_x, pixels(16)}, {0, false, bg3 + reg_y, pixels(8)}},
+     false, [](int32_t) { return 16; }, [](int32_t l) { return 8 + l; }},
+    {"Y written: reloads, X counts on",
+     {{0, false, bg3 + reg_pb, 256}, {0, false, bg3 + reg_y, pixels(4)}, {frame2 + 50, false, bg3 + reg_y, pixels(0)}},
+     false, [](int32_t l) { return l; }, [](int32_t l) { return l < 50 ? 4 + l : l - 50; }},
+    {"PD written after the line's H-blank: steps from the next line",
+     {{frame2 + 40, true, bg3 + reg_pd, 512}}, false, [](int32_t) { return 0; },
+     [](int32_t l) { return l <= 41 ? l : 41 + 2 * (l - 41); }},
+};
+
+TEST_F(affine_counters, bg3_rows_of_each_case) {
+    for (const counter_case& c : bg3_cases) {
+        SCOPED_TRACE(c.name);
+        gpu_reset();
+        backdrop_colour();
+        // 128 x 128, 256-colour tiles from char base 0, the map at screen
+        // block 8 (0x4000), no wrap; tile t is filled with palette entry t.
+        for (int32_t t = 1; t < 256; ++t) {
+            std::memset(memory() + PIXTREL_VRAM + 64 * t, t, 64);
+            set_bg_palette(t, tile_colour(t));
+        }
+        for (int32_t e = 0; e < 256; ++e) memory()[PIXTREL_VRAM + 0x4000 + e] = static_cast<uint8_t>(e);
+        set_io16(0x000, 0x0802); // mode 2, BG3
+        set_io16(0x00E, 8 << 8);
+        set_io16(bg3 + 0x020, 256); // PA
+        set_io16(bg3 + 0x026, 256); // PD
+        // BG2 (not shown) with steps and reference points of its own.
+        set_io16(0x022, 0x0300);
+        set_io16(0x026, 0x0500);
+        set_io32(reg_x, pixels(60));
+        set_io32(reg_y, pixels(70));
+        run_two_frames(c.writes);
+        expect_picture([&](int32_t x, int32_t l) {
+            const int32_t column = c.x_at(l) + x, y = c.y_at(l);
+            const bool inside = column >= 0 && column < 128 && y >= 0 && y < 128;
+            const int32_t tile = inside ? (y / 8) * 16 + column / 8 : 0;
+            return tile != 0 ? tile_colour(tile) : complete_plugin_test::backdrop;
         });
     }
 }
