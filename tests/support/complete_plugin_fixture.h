@@ -1,11 +1,14 @@
 // The complete plug-in as the native tests drive it: the host of
 // support/fixture.h, the plain reference renderer behind the complete
 // timing, helpers that lay out a scene in the plug-in's memory block, and the
-// presented picture as the host's window shows it.
+// presented picture as the host's window shows it.  complete_renderers_test
+// runs its tests with each renderer behind the timing: the reference and the
+// fast one the DLL runs.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "support/fixture.h"
 #include "timing_complete/complete_renderer.h"
@@ -90,3 +93,30 @@ protected:
         }
     }
 };
+
+struct complete_renderer_pair {
+    const char* name;
+    void (*objects)(const uint8_t* block, int32_t line, complete_obj_line* objects);
+    void (*line)(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row);
+};
+
+inline const complete_renderer_pair complete_renderer_pairs[] = {
+    {"reference", complete_reference_objects, complete_reference_line},
+    {"fast", complete_fill_objects, complete_compose_line},
+};
+
+class complete_renderers_test : public complete_plugin_test,
+                                public testing::WithParamInterface<complete_renderer_pair> {
+protected:
+    void SetUp() override {
+        complete_plugin_test::SetUp();
+        complete_objects_renderer = GetParam().objects;
+        complete_line_renderer = GetParam().line;
+    }
+};
+
+#define PIXTREL_COMPLETE_RENDERER_PAIRS(suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(renderers, suite, testing::ValuesIn(complete_renderer_pairs),          \
+                             [](const testing::TestParamInfo<complete_renderer_pair>& info) {       \
+                                 return std::string(info.param.name);                                \
+                             })

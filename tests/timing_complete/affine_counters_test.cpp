@@ -67,7 +67,7 @@ const counter_case cases[] = {
      [](int32_t l) { return l < 52 ? 3 + l - l % 4 : 20 + (l - l % 4 - 50); }},
 };
 
-class affine_counters : public complete_plugin_test {
+class affine_counters : public complete_renderers_test {
 protected:
     void scene(bool mosaic) {
         backdrop_colour();
@@ -102,7 +102,7 @@ protected:
     }
 };
 
-TEST_F(affine_counters, rows_of_each_case) {
+TEST_P(affine_counters, rows_of_each_case) {
     for (const counter_case& c : cases) {
         SCOPED_TRACE(c.name);
         gpu_reset();
@@ -134,7 +134,7 @@ const counter_case bg3_cases[] = {
      [](int32_t l) { return l <= 41 ? l : 41 + 2 * (l - 41); }},
 };
 
-TEST_F(affine_counters, bg3_rows_of_each_case) {
+TEST_P(affine_counters, bg3_rows_of_each_case) {
     for (const counter_case& c : bg3_cases) {
         SCOPED_TRACE(c.name);
         gpu_reset();
@@ -164,5 +164,7 @@ TEST_F(affine_counters, bg3_rows_of_each_case) {
         });
     }
 }
+
+PIXTREL_COMPLETE_RENDERER_PAIRS(affine_counters);
 
 } // namespace

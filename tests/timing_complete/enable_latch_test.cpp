@@ -55,7 +55,7 @@ const latch_case cases[] = {
      [](int32_t l, int32_t) { return l < 40 ? red : backdrop; }},
 };
 
-class enable_latch : public complete_plugin_test {
+class enable_latch : public complete_renderers_test {
 protected:
     void scene() {
         backdrop_colour();
@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(enable_latch, rows_of_each_case) {
+TEST_P(enable_latch, rows_of_each_case) {
     for (const latch_case& c : cases) {
         SCOPED_TRACE(c.name);
         gpu_reset();
@@ -88,5 +88,7 @@ TEST_F(enable_latch, rows_of_each_case) {
         expect_picture([&](int32_t x, int32_t l) { return c.expected(l, x); });
     }
 }
+
+PIXTREL_COMPLETE_RENDERER_PAIRS(enable_latch);
 
 } // namespace

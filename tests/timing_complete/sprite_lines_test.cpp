@@ -65,7 +65,7 @@ const sprite_case cases[] = {
     {"the first line 0 after gpu_reset: its own", {0, 0}, {}, 0, 1, [](int32_t l) { return covering(l, 0, 0); }},
 };
 
-class sprite_lines : public complete_plugin_test {
+class sprite_lines : public complete_renderers_test {
 protected:
     void scene(sprite_at s) {
         backdrop_colour();
@@ -87,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(sprite_lines, rows_of_each_case) {
+TEST_P(sprite_lines, rows_of_each_case) {
     for (const sprite_case& c : cases) {
         SCOPED_TRACE(c.name);
         gpu_reset();
@@ -111,5 +111,7 @@ TEST_F(sprite_lines, rows_of_each_case) {
         });
     }
 }
+
+PIXTREL_COMPLETE_RENDERER_PAIRS(sprite_lines);
 
 } // namespace
