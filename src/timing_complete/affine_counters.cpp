@@ -26,7 +26,7 @@ std::array<uint32_t, 4> last_loaded = {};
 bool loaded = false;
 
 // The counters each visible line of this frame was drawn with.
-std::array<std::array<int32_t, visible_lines>, 4> at_line = {};
+std::array<std::array<int32_t, 4>, visible_lines> at_line = {};
 
 constexpr int32_t sign_extend_28(uint32_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value << 4)) >> 4;
@@ -43,25 +43,27 @@ int32_t source_line(int32_t layer, int32_t line) {
 } // namespace
 
 void step_affine_counters(int32_t line) {
+    const bool load_all = line == 0 || !loaded;
+    std::array<int32_t, 4>& kept = at_line[line];
     for (std::size_t k = 0; k < counter.size(); ++k) {
         const uint32_t written = io_read32(counter_register[k]) & counter_bits;
-        if (line == 0 || !loaded || written != last_loaded[k]) {
+        if (load_all || written != last_loaded[k]) {
             counter[k] = sign_extend_28(written);
             last_loaded[k] = written;
         }
-        at_line[k][line] = counter[k];
+        kept[k] = counter[k];
         const int32_t step = static_cast<int16_t>(io_read16(step_register[k]));
         counter[k] = sign_extend_28(static_cast<uint32_t>(counter[k] + step));
     }
     loaded = true;
 }
 
-int32_t affine_counter_x(int32_t layer, int32_t line) { return at_line[2 * layer][source_line(layer, line)]; }
-int32_t affine_counter_y(int32_t layer, int32_t line) { return at_line[2 * layer + 1][source_line(layer, line)]; }
+int32_t affine_counter_x(int32_t layer, int32_t line) { return at_line[source_line(layer, line)][2 * layer]; }
+int32_t affine_counter_y(int32_t layer, int32_t line) { return at_line[source_line(layer, line)][2 * layer + 1]; }
 
 void reset_affine_counters() {
     loaded = false;
     counter.fill(0);
     last_loaded.fill(0);
-    for (auto& lines : at_line) lines.fill(0);
+    for (auto& kept : at_line) kept.fill(0);
 }
