@@ -1,5 +1,6 @@
 // The rows of the backgrounds drawn through a transform: the affine
-// backgrounds of modes 1 and 2 and BG2's bitmaps of modes 3-5.  Pixel i of
+// backgrounds of modes 1 and 2 and BG2's bitmaps of modes 3-5 (palette
+// indices; the direct colours of modes 3 and 5).  Pixel i of
 // the line shows the texel at (ref_x + PA i, ref_y + PC i), 8 fraction bits;
 // outside the layer it is transparent, or an affine background with the
 // wrap bit wraps round.
@@ -39,7 +40,6 @@ void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int
     const int32_t size_shift = 7 + (cnt >> 14); // 128 << size
     const int32_t size = 1 << size_shift;
     const affine_steps s = steps_of(block, layer);
-    const uint8_t* palette = block + complete_regs::bg_palette;
     int32_t x = ref_x, y = ref_y;
     for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
         if (cover.decided(i)) {
@@ -60,7 +60,7 @@ void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int
         const uint32_t tile = map_address < complete_regs::bg_vram_end ? block[map_address] : 0u;
         // At most 0xC000 + 255 * 64 + 63: always below 0x10000.
         const uint32_t c = block[char_base + tile * 64 + static_cast<uint32_t>(ty & 7) * 8 + static_cast<uint32_t>(tx & 7)];
-        row[i] = pixel_colour(palette, c, c);
+        row[i] = pixel_index(c, c);
     }
     if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
 }
@@ -75,7 +75,6 @@ void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, a
                    uint16_t* row) {
     constexpr int32_t width = mode == 5 ? 160 : 240;
     constexpr int32_t height = mode == 5 ? 128 : 160;
-    const uint8_t* palette = block + complete_regs::bg_palette;
     for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
         if (covered && cover.decided(i)) {
             row[i] = row_transparent;
@@ -90,9 +89,9 @@ void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, a
         const uint32_t pixel = static_cast<uint32_t>(ty * width + tx);
         if (mode == 4) {
             const uint32_t c = block[frame + pixel];
-            row[i] = pixel_colour(palette, c, c);
+            row[i] = pixel_index(c, c);
         } else {
-            row[i] = palette_colour(block + frame, pixel); // a direct colour: bit 15 dropped
+            row[i] = colour_at(block + frame + 2 * pixel);
         }
     }
 }

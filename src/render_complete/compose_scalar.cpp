@@ -1,6 +1,7 @@
 // The compose pass, scalar form: for each pixel the layers of the stack from
-// the back to the front, each one shown where it has a colour and the window
-// lets it, keeping the top-most two; then the colour effect of the top one.
+// the back to the front, each one shown where it has a pixel and the window
+// lets it, keeping the top-most two; then their colours and the colour
+// effect of the top one.
 #include <cstdint>
 
 #include "render_complete/complete_rows.h"
@@ -49,7 +50,7 @@ void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, c
             bool shown;
             if (n == stack_sprites) {
                 const uint32_t a = rows.obj_attr[x];
-                c = rows.obj_colour[x];
+                c = rows.obj[x];
                 shown = !(c & row_transparent) && (m & tag_obj) &&
                         static_cast<int32_t>(a & obj_priority_mask) == stack.priority[k];
                 tag = tag_obj | ((a & obj_semi) ? tag_semi : 0u);
@@ -67,13 +68,14 @@ void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, c
         }
         const bool first = (m & mask_effect) && (top_tag & blend.first);
         const bool second = (below_tag & blend.second) != 0;
-        uint16_t out = static_cast<uint16_t>(top);
+        const uint16_t colour = colour_of(rows, top, top_tag);
+        uint16_t out = colour;
         if (second && ((top_tag & tag_semi) || (first && blend.mode == 1))) {
-            out = alpha_of(top, below, blend);
+            out = alpha_of(colour, colour_of(rows, below, below_tag), blend);
         } else if (first && blend.mode == 2) {
-            out = brighter(top, blend.evy);
+            out = brighter(colour, blend.evy);
         } else if (first && blend.mode == 3) {
-            out = darker(top, blend.evy);
+            out = darker(colour, blend.evy);
         }
         row[x] = out;
     }

@@ -1,5 +1,7 @@
 // The compose pass, SSE2 form: the scalar pass's arithmetic on 8 pixels at a
-// time in 16-bit lanes, each choice a compare and a select.  Everything below
+// time in 16-bit lanes, each choice a compare and a select; the colours of
+// the 8 top-most pixels (and of those below, where blended) looked up one by
+// one.  Everything below
 // the pragma is compiled for SSE2; it runs only when cpu_features says the
 // processor has it.
 #include <emmintrin.h>
@@ -57,6 +59,25 @@ __m128i darker(__m128i c, __m128i evy) {
     return out;
 }
 
+// The colours of 8 values of the layers with the tags, lane by lane (in
+// registers: a round trip through memory would stall on the narrow stores).
+inline __m128i colours_of(const compose_rows& rows, __m128i values, __m128i tags) {
+    __m128i out = _mm_setzero_si128();
+#define PIXTREL_COLOUR_LANE(i) \
+    out = _mm_insert_epi16(out, colour_of(rows, static_cast<uint32_t>(_mm_extract_epi16(values, i)), \
+                                          static_cast<uint32_t>(_mm_extract_epi16(tags, i))), i)
+    PIXTREL_COLOUR_LANE(0);
+    PIXTREL_COLOUR_LANE(1);
+    PIXTREL_COLOUR_LANE(2);
+    PIXTREL_COLOUR_LANE(3);
+    PIXTREL_COLOUR_LANE(4);
+    PIXTREL_COLOUR_LANE(5);
+    PIXTREL_COLOUR_LANE(6);
+    PIXTREL_COLOUR_LANE(7);
+#undef PIXTREL_COLOUR_LANE
+    return out;
+}
+
 } // namespace
 
 void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
@@ -78,7 +99,7 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
             __m128i c, tag, shown;
             if (n == stack_sprites) {
                 const __m128i a = bytes_to_lanes(rows.obj_attr + x);
-                c = load_lanes(rows.obj_colour + x);
+                c = load_lanes(rows.obj + x);
                 shown = _mm_and_si128(is_zero(_mm_and_si128(c, transparent)),
                                       _mm_cmpeq_epi16(_mm_and_si128(a, priority_bits), lanes(stack.priority[k])));
                 shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(tag_obj))), shown);
@@ -93,6 +114,7 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
             top = select_lanes(shown, c, top);
             top_tag = select_lanes(shown, tag, top_tag);
         }
+        top = colours_of(rows, top, top_tag);
         __m128i out = top;
         if (alpha || brightness) {
             const __m128i effect = _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit);
@@ -104,7 +126,8 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
                 const __m128i changed = blend.mode == 2 ? brighter(top, evy) : darker(top, evy);
                 out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
             }
-            if (alpha && _mm_movemask_epi8(blended) != 0) out = select_lanes(blended, alpha_of(top, below, eva, evb), out);
+            if (alpha && _mm_movemask_epi8(blended) != 0)
+                out = select_lanes(blended, alpha_of(top, colours_of(rows, below, below_tag), eva, evb), out);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
