@@ -133,13 +133,15 @@ constexpr uint16_t tag_obj = 1u << 4;
 constexpr uint16_t tag_backdrop = 1u << 5;
 constexpr uint16_t tag_semi = 1u << 6;
 
-// The colour of a value of the layer with `tag`.
+// The colour of a value of the layer with `tag`, without a branch (a direct
+// colour's palette entry is read and dropped).
 inline uint16_t colour_of(const compose_rows& rows, uint32_t value, uint32_t tag) {
-    if (tag & rows.direct) return static_cast<uint16_t>(value);
     uint16_t c;
-    std::memcpy(&c, rows.palettes + ((tag & tag_obj) ? 0x200u : 0u) + 2 * (value & 0xFFu), 2);
-    return static_cast<uint16_t>(c & 0x7FFF);
+    std::memcpy(&c, rows.palettes + ((tag & tag_obj) << 5) + 2 * (value & 0xFFu), 2);
+    const uint32_t direct = 0u - static_cast<uint32_t>((tag & rows.direct) != 0);
+    return static_cast<uint16_t>(((value & direct) | (c & ~direct)) & 0x7FFF);
 }
+static_assert(tag_obj << 5 == 0x200, "the OBJ palette lies 0x200 bytes after the BG palette");
 
 // The two top-most layers of each pixel and the effect, into row: the scalar
 // form and the SSE2 form, with identical results.

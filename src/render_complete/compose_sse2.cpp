@@ -1,7 +1,7 @@
 // The compose pass, SSE2 form: the scalar pass's arithmetic on 8 pixels at a
-// time in 16-bit lanes, each choice a compare and a select; the colours of
-// the 8 top-most pixels (and of those below, where blended) looked up one by
-// one.  Everything below
+// time in 16-bit lanes, each choice a compare and a select; between the
+// choice of the two top-most layers and the effect, their colours are looked
+// up pixel by pixel.  Everything below
 // the pragma is compiled for SSE2; it runs only when cpu_features says the
 // processor has it.
 #include <emmintrin.h>
@@ -21,6 +21,7 @@ inline __m128i bytes_to_lanes(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 inline __m128i load_lanes(const uint16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store_lanes(uint16_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
 inline __m128i select_lanes(__m128i pick, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(pick, a), _mm_andnot_si128(pick, b));
 }
@@ -59,41 +60,20 @@ __m128i darker(__m128i c, __m128i evy) {
     return out;
 }
 
-// The colours of 8 values of the layers with the tags, lane by lane (in
-// registers: a round trip through memory would stall on the narrow stores).
-inline __m128i colours_of(const compose_rows& rows, __m128i values, __m128i tags) {
-    __m128i out = _mm_setzero_si128();
-#define PIXTREL_COLOUR_LANE(i) \
-    out = _mm_insert_epi16(out, colour_of(rows, static_cast<uint32_t>(_mm_extract_epi16(values, i)), \
-                                          static_cast<uint32_t>(_mm_extract_epi16(tags, i))), i)
-    PIXTREL_COLOUR_LANE(0);
-    PIXTREL_COLOUR_LANE(1);
-    PIXTREL_COLOUR_LANE(2);
-    PIXTREL_COLOUR_LANE(3);
-    PIXTREL_COLOUR_LANE(4);
-    PIXTREL_COLOUR_LANE(5);
-    PIXTREL_COLOUR_LANE(6);
-    PIXTREL_COLOUR_LANE(7);
-#undef PIXTREL_COLOUR_LANE
-    return out;
-}
-
 } // namespace
 
 void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
+    // The two top-most layers' values and tags of every pixel, then their
+    // colours, then the effect.
+    alignas(16) static uint16_t top_value[complete_width], top_tag[complete_width];
+    alignas(16) static uint16_t below_value[complete_width], below_tag[complete_width];
     const __m128i transparent = lanes(row_transparent);
     const __m128i priority_bits = lanes(obj_priority_mask);
     const __m128i semi_bit = lanes(obj_semi);
-    const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
-    const __m128i effect_bit = lanes(mask_effect);
-    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
-    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
-    const bool brightness = blend.mode >= 2 && blend.first != 0;
-    const bool alpha = blend.second != 0;
     for (int32_t x = 0; x < complete_width; x += 8) {
         const __m128i m = bytes_to_lanes(rows.mask + x);
-        __m128i top = lanes(rows.backdrop), top_tag = lanes(tag_backdrop);
-        __m128i below = _mm_setzero_si128(), below_tag = _mm_setzero_si128();
+        __m128i top = lanes(rows.backdrop), tag_top = lanes(tag_backdrop);
+        __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
         for (int32_t k = 0; k < stack.count; ++k) {
             const int32_t n = stack.layer[k];
             __m128i c, tag, shown;
@@ -110,25 +90,45 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
                 tag = lanes(1 << n);
             }
             below = select_lanes(shown, top, below);
-            below_tag = select_lanes(shown, top_tag, below_tag);
+            tag_below = select_lanes(shown, tag_top, tag_below);
             top = select_lanes(shown, c, top);
-            top_tag = select_lanes(shown, tag, top_tag);
+            tag_top = select_lanes(shown, tag, tag_top);
         }
-        top = colours_of(rows, top, top_tag);
+        store_lanes(top_value + x, top);
+        store_lanes(top_tag + x, tag_top);
+        store_lanes(below_value + x, below);
+        store_lanes(below_tag + x, tag_below);
+    }
+
+    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const bool alpha = blend.second != 0;
+    if (!alpha && !brightness) {
+        for (int32_t x = 0; x < complete_width; ++x) row[x] = colour_of(rows, top_value[x], top_tag[x]);
+        return;
+    }
+    for (int32_t x = 0; x < complete_width; ++x) top_value[x] = colour_of(rows, top_value[x], top_tag[x]);
+    if (alpha)
+        for (int32_t x = 0; x < complete_width; ++x) below_value[x] = colour_of(rows, below_value[x], below_tag[x]);
+
+    const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
+    const __m128i effect_bit = lanes(mask_effect);
+    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
+    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i m = bytes_to_lanes(rows.mask + x);
+        const __m128i top = load_lanes(top_value + x), tag_top = load_lanes(top_tag + x);
+        const __m128i effect = _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit);
+        const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
+        const __m128i second = not_lanes(is_zero(_mm_and_si128(load_lanes(below_tag + x), second_targets)));
+        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
+        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
         __m128i out = top;
-        if (alpha || brightness) {
-            const __m128i effect = _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit);
-            const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(top_tag, first_targets)), effect);
-            const __m128i second = not_lanes(is_zero(_mm_and_si128(below_tag, second_targets)));
-            const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(top_tag, lanes(tag_semi)), lanes(tag_semi));
-            const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
-            if (brightness) {
-                const __m128i changed = blend.mode == 2 ? brighter(top, evy) : darker(top, evy);
-                out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
-            }
-            if (alpha && _mm_movemask_epi8(blended) != 0)
-                out = select_lanes(blended, alpha_of(top, colours_of(rows, below, below_tag), eva, evb), out);
+        if (brightness) {
+            const __m128i changed = blend.mode == 2 ? brighter(top, evy) : darker(top, evy);
+            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
         }
+        if (alpha && _mm_movemask_epi8(blended) != 0)
+            out = select_lanes(blended, alpha_of(top, load_lanes(below_value + x), eva, evb), out);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
 }
