@@ -141,8 +141,7 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     rows.obj_attr = objects.attr;
     rows.mask = window_mask;
     rows.palettes = block + complete_regs::bg_palette;
-    rows.direct = static_cast<uint16_t>(tag_backdrop | (mode == 3 || mode == 5 ? 1u << 2 : 0u));
-    rows.backdrop = colour_at(block + complete_regs::bg_palette);
+    rows.direct = static_cast<uint16_t>(mode == 3 || mode == 5 ? 1u << 2 : 0u);
 
     layer_stack stack = stack_of(block, layers, sprite_priorities);
     const line_blend blend = line_blend_of(block);

@@ -124,8 +124,9 @@ struct compose_rows {
     const uint8_t* mask;        // window mask
     const uint8_t* palettes;    // the BG palette, the OBJ palette after it
     uint16_t direct;            // tags of the layers whose values are colours
-    uint16_t backdrop;          // a colour
 };
+// The backdrop is BG palette entry 0: its value is index 0.
+constexpr uint16_t backdrop_value = 0;
 
 // Layer tags: one bit a layer as BLDCNT numbers them, and the semi-transparent
 // flag of a sprite pixel.
@@ -134,12 +135,15 @@ constexpr uint16_t tag_backdrop = 1u << 5;
 constexpr uint16_t tag_semi = 1u << 6;
 
 // The colour of a value of the layer with `tag`, without a branch (a direct
-// colour's palette entry is read and dropped).
+// colour's palette entry is read and dropped); `direct` false when no layer
+// of the line has direct colours.
+template <bool direct>
 inline uint16_t colour_of(const compose_rows& rows, uint32_t value, uint32_t tag) {
     uint16_t c;
     std::memcpy(&c, rows.palettes + ((tag & tag_obj) << 5) + 2 * (value & 0xFFu), 2);
-    const uint32_t direct = 0u - static_cast<uint32_t>((tag & rows.direct) != 0);
-    return static_cast<uint16_t>(((value & direct) | (c & ~direct)) & 0x7FFF);
+    if (!direct) return static_cast<uint16_t>(c & 0x7FFF);
+    const uint32_t is_direct = 0u - static_cast<uint32_t>((tag & rows.direct) != 0);
+    return static_cast<uint16_t>(((value & is_direct) | (c & ~is_direct)) & 0x7FFF);
 }
 static_assert(tag_obj << 5 == 0x200, "the OBJ palette lies 0x200 bytes after the BG palette");
 

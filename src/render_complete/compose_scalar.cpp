@@ -42,7 +42,7 @@ uint16_t darker(uint32_t c, int32_t evy) {
 void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
     for (int32_t x = 0; x < complete_width; ++x) {
         const uint32_t m = rows.mask[x];
-        uint32_t top = rows.backdrop, top_tag = tag_backdrop;
+        uint32_t top = backdrop_value, top_tag = tag_backdrop;
         uint32_t below = 0, below_tag = 0;
         for (int32_t k = 0; k < stack.count; ++k) {
             const int32_t n = stack.layer[k];
@@ -68,10 +68,10 @@ void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, c
         }
         const bool first = (m & mask_effect) && (top_tag & blend.first);
         const bool second = (below_tag & blend.second) != 0;
-        const uint16_t colour = colour_of(rows, top, top_tag);
+        const uint16_t colour = colour_of<true>(rows, top, top_tag);
         uint16_t out = colour;
         if (second && ((top_tag & tag_semi) || (first && blend.mode == 1))) {
-            out = alpha_of(colour, colour_of(rows, below, below_tag), blend);
+            out = alpha_of(colour, colour_of<true>(rows, below, below_tag), blend);
         } else if (first && blend.mode == 2) {
             out = brighter(colour, blend.evy);
         } else if (first && blend.mode == 3) {

@@ -60,6 +60,12 @@ __m128i darker(__m128i c, __m128i evy) {
     return out;
 }
 
+// The colours of a row of values of the layers with the tags.
+template <bool direct>
+void colours_of(const compose_rows& rows, const uint16_t* values, const uint16_t* tags, uint16_t* colours) {
+    for (int32_t x = 0; x < complete_width; ++x) colours[x] = colour_of<direct>(rows, values[x], tags[x]);
+}
+
 } // namespace
 
 void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
@@ -72,7 +78,7 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
     const __m128i semi_bit = lanes(obj_semi);
     for (int32_t x = 0; x < complete_width; x += 8) {
         const __m128i m = bytes_to_lanes(rows.mask + x);
-        __m128i top = lanes(rows.backdrop), tag_top = lanes(tag_backdrop);
+        __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
         __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
         for (int32_t k = 0; k < stack.count; ++k) {
             const int32_t n = stack.layer[k];
@@ -102,13 +108,13 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
 
     const bool brightness = blend.mode >= 2 && blend.first != 0;
     const bool alpha = blend.second != 0;
+    const auto colours = rows.direct ? colours_of<true> : colours_of<false>;
     if (!alpha && !brightness) {
-        for (int32_t x = 0; x < complete_width; ++x) row[x] = colour_of(rows, top_value[x], top_tag[x]);
+        colours(rows, top_value, top_tag, row);
         return;
     }
-    for (int32_t x = 0; x < complete_width; ++x) top_value[x] = colour_of(rows, top_value[x], top_tag[x]);
-    if (alpha)
-        for (int32_t x = 0; x < complete_width; ++x) below_value[x] = colour_of(rows, below_value[x], below_tag[x]);
+    colours(rows, top_value, top_tag, top_value);
+    if (alpha) colours(rows, below_value, below_tag, below_value);
 
     const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
     const __m128i effect_bit = lanes(mask_effect);
