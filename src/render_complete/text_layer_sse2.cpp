@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+// Before the pragma: their inline functions are shared with the scalar
+// translation units and must not be compiled for SSE2.
 #include "render_complete/complete_rows.h"
+#include "render_complete/layer_pixels.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
