@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "render_complete/complete_rows.h"
 
@@ -60,10 +61,29 @@ __m128i darker(__m128i c, __m128i evy) {
     return out;
 }
 
-// The colours of a row of values of the layers with the tags.
-template <bool direct>
+// The colours of a row of values of the layers with the tags: each pixel's
+// palette entry (BG or OBJ palette by the tag) found in lanes, read one by
+// one, then masked, or for a direct-colour layer the value itself.
 void colours_of(const compose_rows& rows, const uint16_t* values, const uint16_t* tags, uint16_t* colours) {
-    for (int32_t x = 0; x < complete_width; ++x) colours[x] = colour_of<direct>(rows, values[x], tags[x]);
+    alignas(16) static uint16_t entry[complete_width];
+    const __m128i obj = lanes(tag_obj), low_byte = lanes(0xFF);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(load_lanes(tags + x), obj), 4),
+                                       _mm_and_si128(load_lanes(values + x), low_byte));
+        store_lanes(entry + x, e);
+    }
+    const uint8_t* palettes = rows.palettes;
+    for (int32_t x = 0; x < complete_width; ++x) {
+        uint16_t c;
+        std::memcpy(&c, palettes + 2 * entry[x], 2);
+        entry[x] = c;
+    }
+    const __m128i direct = lanes(rows.direct), colour_bits = lanes(0x7FFF);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(load_lanes(tags + x), direct)));
+        const __m128i c = select_lanes(is_direct, load_lanes(values + x), load_lanes(entry + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + x), _mm_and_si128(c, colour_bits));
+    }
 }
 
 } // namespace
@@ -108,13 +128,12 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
 
     const bool brightness = blend.mode >= 2 && blend.first != 0;
     const bool alpha = blend.second != 0;
-    const auto colours = rows.direct ? colours_of<true> : colours_of<false>;
     if (!alpha && !brightness) {
-        colours(rows, top_value, top_tag, row);
+        colours_of(rows, top_value, top_tag, row);
         return;
     }
-    colours(rows, top_value, top_tag, top_value);
-    if (alpha) colours(rows, below_value, below_tag, below_value);
+    colours_of(rows, top_value, top_tag, top_value);
+    if (alpha) colours_of(rows, below_value, below_tag, below_value);
 
     const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
     const __m128i effect_bit = lanes(mask_effect);
