@@ -1,5 +1,6 @@
 // The rows of the backgrounds drawn through a transform: the affine
-// backgrounds of modes 1 and 2 and BG2's bitmaps of modes 3-5.  Pixel i of
+// backgrounds of modes 1 and 2 and BG2's bitmaps of modes 3-5 (palette
+// indices; the direct colours of modes 3 and 5).  Pixel i of
 // the line shows the texel at (ref_x + PA i, ref_y + PC i), 8 fraction bits;
 // outside the layer it is transparent, or an affine background with the
 // wrap bit wraps round.
@@ -29,38 +30,65 @@ bg_mosaic bg_mosaic_of(const uint8_t* block, int32_t layer, int32_t line) {
     return {(m & 15) + 1, line - line % h};
 }
 
-void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
-                         row_cover cover, uint16_t* row) {
-    if (mosaic_width > 1) cover.depth = nullptr; // a mosaic block shows its first pixel
-    const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
-    const uint32_t char_base = ((cnt >> 2) & 3u) * 0x4000;
-    const uint32_t screen_base = ((cnt >> 8) & 31u) * 0x800;
-    const bool wrap = (cnt & (1u << 13)) != 0;
-    const int32_t size_shift = 7 + (cnt >> 14); // 128 << size
-    const int32_t size = 1 << size_shift;
-    const affine_steps s = steps_of(block, layer);
-    const uint8_t* palette = block + complete_regs::bg_palette;
-    int32_t x = ref_x, y = ref_y;
+namespace {
+
+// The texels of an affine background's row; `checked`: outside the layer a
+// pixel is transparent (needless with wrap-around, or when both ends of the
+// row lie inside); `covered`: pixels the layers in front decide are passed
+// over.
+struct affine_layer {
+    const uint8_t* block;
+    uint32_t char_base, screen_base;
+    int32_t size_shift;
+    bool wrap;
+};
+
+template <bool checked, bool covered>
+void affine_pixels(const affine_layer& l, int32_t x, int32_t y, affine_steps s, row_cover cover, uint16_t* row) {
+    const int32_t size = 1 << l.size_shift;
+    const uint8_t* block = l.block;
     for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
-        if (cover.decided(i)) {
+        if (covered && cover.decided(i)) {
             row[i] = row_transparent;
             continue;
         }
         int32_t tx = x >> 8, ty = y >> 8;
-        if (wrap) {
-            tx &= size - 1;
-            ty &= size - 1;
-        } else if (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(size) ||
-                   static_cast<uint32_t>(ty) >= static_cast<uint32_t>(size)) {
+        if (checked && (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(size) ||
+                        static_cast<uint32_t>(ty) >= static_cast<uint32_t>(size))) {
             row[i] = row_transparent;
             continue;
         }
+        tx &= size - 1; // wrap-around (the identity when inside)
+        ty &= size - 1;
         const uint32_t map_address =
-            screen_base + (static_cast<uint32_t>(ty >> 3) << (size_shift - 3)) + static_cast<uint32_t>(tx >> 3);
+            l.screen_base + (static_cast<uint32_t>(ty >> 3) << (l.size_shift - 3)) + static_cast<uint32_t>(tx >> 3);
         const uint32_t tile = map_address < complete_regs::bg_vram_end ? block[map_address] : 0u;
         // At most 0xC000 + 255 * 64 + 63: always below 0x10000.
-        const uint32_t c = block[char_base + tile * 64 + static_cast<uint32_t>(ty & 7) * 8 + static_cast<uint32_t>(tx & 7)];
-        row[i] = pixel_colour(palette, c, c);
+        const uint32_t c = block[l.char_base + tile * 64 + static_cast<uint32_t>(ty & 7) * 8 + static_cast<uint32_t>(tx & 7)];
+        row[i] = pixel_index(c, c);
+    }
+}
+
+} // namespace
+
+void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
+                         row_cover cover, uint16_t* row) {
+    if (mosaic_width > 1) cover.depth = nullptr; // a mosaic block shows its first pixel
+    const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
+    const affine_layer l{block, ((cnt >> 2) & 3u) * 0x4000, ((cnt >> 8) & 31u) * 0x800, 7 + (cnt >> 14),
+                         (cnt & (1u << 13)) != 0};
+    const affine_steps s = steps_of(block, layer);
+    const int32_t size = 1 << l.size_shift;
+    auto inside = [size](int32_t px, int32_t py) {
+        return static_cast<uint32_t>(px >> 8) < static_cast<uint32_t>(size) &&
+               static_cast<uint32_t>(py >> 8) < static_cast<uint32_t>(size);
+    };
+    const int32_t last = complete_width - 1;
+    const bool checked = !l.wrap && !(inside(ref_x, ref_y) && inside(ref_x + last * s.pa, ref_y + last * s.pc));
+    if (cover.depth == nullptr) {
+        (checked ? affine_pixels<true, false> : affine_pixels<false, false>)(l, ref_x, ref_y, s, cover, row);
+    } else {
+        (checked ? affine_pixels<true, true> : affine_pixels<false, true>)(l, ref_x, ref_y, s, cover, row);
     }
     if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
 }
@@ -75,7 +103,6 @@ void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, a
                    uint16_t* row) {
     constexpr int32_t width = mode == 5 ? 160 : 240;
     constexpr int32_t height = mode == 5 ? 128 : 160;
-    const uint8_t* palette = block + complete_regs::bg_palette;
     for (int32_t i = 0; i < complete_width; ++i, x += s.pa, y += s.pc) {
         if (covered && cover.decided(i)) {
             row[i] = row_transparent;
@@ -90,9 +117,9 @@ void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, a
         const uint32_t pixel = static_cast<uint32_t>(ty * width + tx);
         if (mode == 4) {
             const uint32_t c = block[frame + pixel];
-            row[i] = pixel_colour(palette, c, c);
+            row[i] = pixel_index(c, c);
         } else {
-            row[i] = palette_colour(block + frame, pixel); // a direct colour: bit 15 dropped
+            row[i] = colour_at(block + frame + 2 * pixel);
         }
     }
 }

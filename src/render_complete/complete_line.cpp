@@ -20,23 +20,20 @@ constexpr uint16_t forced_blank_colour = 0x7FFF;
 constexpr uint8_t mode_layers[8] = {0x0F, 0x07, 0x0C, 0x04, 0x04, 0x04, 0x00, 0x00};
 constexpr uint8_t mode_affine[8] = {0x00, 0x04, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-alignas(16) uint16_t bg_rows[4][complete_width];
-alignas(16) uint16_t obj_colours[complete_width];
+// Each with row_slack pixels on both sides, for the text walk.
+alignas(16) uint16_t bg_rows[4][row_slack + complete_width + row_slack];
+alignas(16) uint16_t obj_values[complete_width];
 alignas(16) uint8_t window_mask[complete_width];
 
-// The sprite row: the line buffer's colours looked up in the OBJ palette of
-// this line.  Returns the priorities (bit p) that have a colour somewhere.
-uint32_t sprite_row(const uint8_t* block, const complete_obj_line& objects, uint16_t* colours) {
-    const uint8_t* palette = block + complete_regs::obj_palette;
+// The sprite row: the line buffer's palette indices where it holds a
+// colour.  Returns the priorities (bit p) that have a colour somewhere.
+uint32_t sprite_row(const complete_obj_line& objects, uint16_t* values) {
     uint32_t priorities = 0;
     for (int32_t x = 0; x < complete_width; ++x) {
-        const uint8_t a = objects.attr[x];
-        if (a & obj_opaque) {
-            colours[x] = palette_colour(palette, objects.index[x]);
-            priorities |= 1u << (a & obj_priority_mask);
-        } else {
-            colours[x] = row_transparent;
-        }
+        const uint32_t a = objects.attr[x];
+        const uint32_t opaque = (a & obj_opaque) != 0;
+        values[x] = static_cast<uint16_t>(objects.index[x] | (opaque ^ 1u) << 15);
+        priorities |= opaque << (a & obj_priority_mask);
     }
     return priorities;
 }
@@ -90,14 +87,15 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
         const int32_t n = stack.layer[k];
         bool open;
         if (n == stack_sprites) {
-            open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_colours, objects.attr, window_mask,
+            open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_values, objects.attr, window_mask,
                                                                            stack.priority[k], need, depth);
             any_in_front = true;
         } else {
-            background_row(in, n, {any_in_front ? depth : nullptr, need}, bg_rows[n]);
+            uint16_t* row = bg_rows[n] + row_slack;
+            background_row(in, n, {any_in_front ? depth : nullptr, need}, row);
             any_in_front = true;
-            rows.bg[n] = bg_rows[n];
-            open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(bg_rows[n], window_mask,
+            rows.bg[n] = row;
+            open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(row, window_mask,
                                                                          static_cast<uint8_t>(1u << n), need, depth);
         }
         if (!open) {
@@ -138,11 +136,12 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
     complete_window_mask(block, input.line, mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt,
                          objects, window_mask);
-    const uint32_t sprite_priorities = sprites ? sprite_row(block, objects, obj_colours) : 0;
-    rows.obj_colour = obj_colours;
+    const uint32_t sprite_priorities = sprites ? sprite_row(objects, obj_values) : 0;
+    rows.obj = obj_values;
     rows.obj_attr = objects.attr;
     rows.mask = window_mask;
-    rows.backdrop = palette_colour(block + complete_regs::bg_palette, 0);
+    rows.palettes = block + complete_regs::bg_palette;
+    rows.direct = static_cast<uint16_t>(mode == 3 || mode == 5 ? 1u << 2 : 0u);
 
     layer_stack stack = stack_of(block, layers, sprite_priorities);
     const line_blend blend = line_blend_of(block);

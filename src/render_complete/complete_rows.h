@@ -4,16 +4,21 @@
 // ahead), then one pass that keeps the two top-most layers of each pixel and
 // applies the colour effect.
 //
-// A layer row holds one RGB555 colour a pixel, bit 15 clear, or
-// `row_transparent` where the layer shows nothing.
+// A layer row holds one value a pixel: a palette index (BG palette for the
+// backgrounds, OBJ palette for the sprites) or, for the direct-colour
+// bitmaps of modes 3 and 5, an RGB555 colour with bit 15 clear; or
+// `row_transparent` where the layer shows nothing.  The compose pass looks
+// up the colours of the pixels that show.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "render_complete/complete_line.h"
 
 constexpr int32_t complete_width = 240;
 constexpr uint16_t row_transparent = 0x8000;
+constexpr int32_t row_slack = 8;
 
 // The block's areas and the display registers the stages read.
 namespace complete_regs {
@@ -79,8 +84,11 @@ struct row_cover {
     bool decided(int32_t x) const { return depth != nullptr && depth[x] >= need; }
 };
 
-// Background n's row in a tiled mode (text layer).
+// Background n's row in a tiled mode (text layer): the SSE2 form when the
+// processor has it, else the scalar one.  `row` has 8 writable pixels
+// before and after the 240 (row_slack).
 void complete_text_row(const uint8_t* block, int32_t layer, int32_t line, row_cover cover, uint16_t* row);
+void complete_text_row_sse2(const uint8_t* block, int32_t layer, int32_t line, row_cover cover, uint16_t* row);
 // An affine background's row (BG2 or BG3 of modes 1 and 2), from the
 // reference counters of the line.
 void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
@@ -110,18 +118,34 @@ line_blend line_blend_of(const uint8_t* block);
 
 // What the compose pass reads: the rows and the stack.
 struct compose_rows {
-    const uint16_t* bg[4];       // rows of the backgrounds in the stack
-    const uint16_t* obj_colour;  // sprite colours (row_transparent: none)
-    const uint8_t* obj_attr;     // the line buffer's attribute bits
-    const uint8_t* mask;         // window mask
-    uint16_t backdrop;
+    const uint16_t* bg[4];      // rows of the backgrounds in the stack
+    const uint16_t* obj;        // sprite palette indices (row_transparent: none)
+    const uint8_t* obj_attr;    // the line buffer's attribute bits
+    const uint8_t* mask;        // window mask
+    const uint8_t* palettes;    // the BG palette, the OBJ palette after it
+    uint16_t direct;            // tags of the layers whose values are colours
 };
+// The backdrop is BG palette entry 0: its value is index 0.
+constexpr uint16_t backdrop_value = 0;
 
 // Layer tags: one bit a layer as BLDCNT numbers them, and the semi-transparent
 // flag of a sprite pixel.
 constexpr uint16_t tag_obj = 1u << 4;
 constexpr uint16_t tag_backdrop = 1u << 5;
 constexpr uint16_t tag_semi = 1u << 6;
+
+// The colour of a value of the layer with `tag`, without a branch (a direct
+// colour's palette entry is read and dropped); `direct` false when no layer
+// of the line has direct colours.
+template <bool direct>
+inline uint16_t colour_of(const compose_rows& rows, uint32_t value, uint32_t tag) {
+    uint16_t c;
+    std::memcpy(&c, rows.palettes + ((tag & tag_obj) << 5) + 2 * (value & 0xFFu), 2);
+    if (!direct) return static_cast<uint16_t>(c & 0x7FFF);
+    const uint32_t is_direct = 0u - static_cast<uint32_t>((tag & rows.direct) != 0);
+    return static_cast<uint16_t>(((value & is_direct) | (c & ~is_direct)) & 0x7FFF);
+}
+static_assert(tag_obj << 5 == 0x200, "the OBJ palette lies 0x200 bytes after the BG palette");
 
 // The two top-most layers of each pixel and the effect, into row: the scalar
 // form and the SSE2 form, with identical results.

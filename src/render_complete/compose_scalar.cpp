@@ -1,6 +1,7 @@
 // The compose pass, scalar form: for each pixel the layers of the stack from
-// the back to the front, each one shown where it has a colour and the window
-// lets it, keeping the top-most two; then the colour effect of the top one.
+// the back to the front, each one shown where it has a pixel and the window
+// lets it, keeping the top-most two; then their colours and the colour
+// effect of the top one.
 #include <cstdint>
 
 #include "render_complete/complete_rows.h"
@@ -41,7 +42,7 @@ uint16_t darker(uint32_t c, int32_t evy) {
 void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
     for (int32_t x = 0; x < complete_width; ++x) {
         const uint32_t m = rows.mask[x];
-        uint32_t top = rows.backdrop, top_tag = tag_backdrop;
+        uint32_t top = backdrop_value, top_tag = tag_backdrop;
         uint32_t below = 0, below_tag = 0;
         for (int32_t k = 0; k < stack.count; ++k) {
             const int32_t n = stack.layer[k];
@@ -49,7 +50,7 @@ void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, c
             bool shown;
             if (n == stack_sprites) {
                 const uint32_t a = rows.obj_attr[x];
-                c = rows.obj_colour[x];
+                c = rows.obj[x];
                 shown = !(c & row_transparent) && (m & tag_obj) &&
                         static_cast<int32_t>(a & obj_priority_mask) == stack.priority[k];
                 tag = tag_obj | ((a & obj_semi) ? tag_semi : 0u);
@@ -67,13 +68,14 @@ void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, c
         }
         const bool first = (m & mask_effect) && (top_tag & blend.first);
         const bool second = (below_tag & blend.second) != 0;
-        uint16_t out = static_cast<uint16_t>(top);
+        const uint16_t colour = colour_of<true>(rows, top, top_tag);
+        uint16_t out = colour;
         if (second && ((top_tag & tag_semi) || (first && blend.mode == 1))) {
-            out = alpha_of(top, below, blend);
+            out = alpha_of(colour, colour_of<true>(rows, below, below_tag), blend);
         } else if (first && blend.mode == 2) {
-            out = brighter(top, blend.evy);
+            out = brighter(colour, blend.evy);
         } else if (first && blend.mode == 3) {
-            out = darker(top, blend.evy);
+            out = darker(colour, blend.evy);
         }
         row[x] = out;
     }

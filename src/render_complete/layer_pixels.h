@@ -1,4 +1,4 @@
-// Small pieces the layer stages share: a palette entry as a row colour and
+// Small pieces the layer stages share: a pixel's value in a layer row and
 // the horizontal mosaic of a finished row.
 #pragma once
 
@@ -7,18 +7,19 @@
 
 #include "render_complete/complete_rows.h"
 
-inline uint16_t palette_colour(const uint8_t* palette, uint32_t index) {
-    uint16_t v;
-    std::memcpy(&v, palette + 2 * index, 2);
-    return static_cast<uint16_t>(v & 0x7FFF);
-}
-
-// The colour of palette entry `index`, or row_transparent when `colour` (the
-// pixel's number within its tile: the index itself, or the nibble of a
+// A paletted pixel: its palette index, or row_transparent when `colour`
+// (its number within its tile: the index itself, or the nibble of a
 // 16-colour pixel) is 0; without a branch, since transparent pixels come and
 // go within a row.
-inline uint16_t pixel_colour(const uint8_t* palette, uint32_t index, uint32_t colour) {
-    return static_cast<uint16_t>(palette_colour(palette, index) | (static_cast<uint32_t>(colour == 0) << 15));
+inline uint16_t pixel_index(uint32_t index, uint32_t colour) {
+    return static_cast<uint16_t>(index | (static_cast<uint32_t>(colour == 0) << 15));
+}
+
+// A direct colour (bitmap modes 3 and 5, the palettes): bit 15 dropped.
+inline uint16_t colour_at(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return static_cast<uint16_t>(v & 0x7FFF);
 }
 
 // Each pixel takes the value of its mosaic block's first column.

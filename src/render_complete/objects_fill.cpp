@@ -118,7 +118,8 @@ void plain_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0,
     std::memset(p.inside + x0, 1, static_cast<size_t>(n));
 }
 
-void affine_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
+template <bool colours256>
+void affine_texels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
     const uint32_t group = complete_regs::oam + ((s.attr1 >> 9) & 31u) * 32;
     const int32_t pa = static_cast<int16_t>(block_read16(f.block, group + 6));
     const int32_t pb = static_cast<int16_t>(block_read16(f.block, group + 14));
@@ -126,17 +127,41 @@ void affine_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0
     const int32_t pd = static_cast<int16_t>(block_read16(f.block, group + 30));
     const int32_t dy = row - s.box_h / 2;
     const int32_t centre = s.x + s.box_w / 2;
-    for (int32_t x = x0; x < x1; ++x) {
-        const int32_t sx = s.mosaic ? x - x % f.mosaic_w : x;
-        const int32_t dx = sx - centre;
-        const int32_t tx = ((pa * dx + pb * dy) >> 8) + s.w / 2;
-        const int32_t ty = ((pc * dx + pd * dy) >> 8) + s.h / 2;
-        // A mosaic block's first column left of the box: outside.
-        const bool inside = sx >= s.x && static_cast<uint32_t>(tx) < static_cast<uint32_t>(s.w) &&
-                            static_cast<uint32_t>(ty) < static_cast<uint32_t>(s.h);
-        p.inside[x] = inside;
-        if (inside) p.colour[x] = texel(f, s, tx, ty);
+    const uint32_t w = static_cast<uint32_t>(s.w), h = static_cast<uint32_t>(s.h);
+    if (s.mosaic) {
+        for (int32_t x = x0; x < x1; ++x) {
+            const int32_t sx = x - x % f.mosaic_w;
+            const int32_t dx = sx - centre;
+            const int32_t tx = ((pa * dx + pb * dy) >> 8) + s.w / 2;
+            const int32_t ty = ((pc * dx + pd * dy) >> 8) + s.h / 2;
+            // A mosaic block's first column left of the box: outside.
+            const bool inside = sx >= s.x && static_cast<uint32_t>(tx) < w && static_cast<uint32_t>(ty) < h;
+            p.inside[x] = inside;
+            if (inside) p.colour[x] = texel(f, s, tx, ty);
+        }
+        return;
     }
+    // The transform's sums stepped column by column: the same values as
+    // PA * dx + PB * dy and PC * dx + PD * dy.
+    int32_t u = pa * (x0 - centre) + pb * dy + (s.w / 2) * 256;
+    int32_t v = pc * (x0 - centre) + pd * dy + (s.h / 2) * 256;
+    for (int32_t x = x0; x < x1; ++x, u += pa, v += pc) {
+        const uint32_t tx = static_cast<uint32_t>(u >> 8), ty = static_cast<uint32_t>(v >> 8);
+        const bool inside = tx < w && ty < h;
+        p.inside[x] = inside;
+        if (!inside) continue;
+        const uint32_t units = s.tile + (ty >> 3) * s.stride;
+        if (colours256) {
+            p.colour[x] = f.tiles[((units + (tx >> 3) * 2) * 32 + (ty & 7) * 8 + (tx & 7)) & tile_mask];
+        } else {
+            const uint32_t b = f.tiles[((units + (tx >> 3)) * 32 + (ty & 7) * 4 + ((tx & 7) >> 1)) & tile_mask];
+            p.colour[x] = static_cast<uint8_t>((b >> ((tx & 1) * 4)) & 15u);
+        }
+    }
+}
+
+void affine_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
+    (s.colours256 ? affine_texels<true> : affine_texels<false>)(f, s, row, x0, x1, p);
 }
 
 // Decodes OAM entry e (attributes a0, a1, whose box covers the line at

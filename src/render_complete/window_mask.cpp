@@ -72,8 +72,11 @@ void complete_window_mask(const uint8_t* block, int32_t line, uint16_t dispcnt, 
     std::memset(mask, winout & mask_all, complete_width);
     if ((dispcnt & dispcnt_objwin) && (dispcnt & dispcnt_obj)) {
         const uint8_t bits = static_cast<uint8_t>((winout >> 8) & mask_all);
-        for (int32_t x = 0; x < complete_width; ++x)
-            if (objects.attr[x] & obj_window) mask[x] = bits;
+        for (int32_t x = 0; x < complete_width; ++x) {
+            static_assert(obj_window == 1u << 4, "the OBJ window bit");
+            const uint8_t in = static_cast<uint8_t>(0u - ((objects.attr[x] >> 4) & 1u));
+            mask[x] = static_cast<uint8_t>((mask[x] & ~in) | (bits & in));
+        }
     }
     if (dispcnt & dispcnt_win1) paint_window(block, 1, line, static_cast<uint8_t>((winin >> 8) & mask_all), mask);
     if (dispcnt & dispcnt_win0) paint_window(block, 0, line, static_cast<uint8_t>(winin & mask_all), mask);
