@@ -9,6 +9,8 @@ void register_reference_benchmarks();
 void register_frame_benchmarks();
 // The blend, palette and conversion kernels in scalar, MMX and SSE2 form.
 void register_kernel_benchmarks();
+// The complete renderer and its reference on the hardware and classic scenes.
+void register_complete_benchmarks();
 // Native replay of the golden traces.
 void register_replay_benchmarks();
 

@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     pixtrel_bench::register_reference_benchmarks();
     pixtrel_bench::register_frame_benchmarks();
+    pixtrel_bench::register_complete_benchmarks();
     pixtrel_bench::register_kernel_benchmarks();
     pixtrel_bench::register_replay_benchmarks();
     benchmark::Initialize(&argc, argv);

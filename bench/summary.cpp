@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
@@ -77,6 +78,15 @@ constexpr reference_target floor_targets[] = {
 // scene: none may be slower.
 constexpr const char* scene_names[] = {"loaded_tiled", "brightness_fade", "tiled_16",    "mode3",
                                        "mode4_affine", "mode4_mosaic",    "mode5_affine"};
+
+// The complete renderer: on the classic scenes against pixtrel.dll's
+// compositor, on the hardware scenes against the lookup floor; and its
+// reference against it on every scene.
+constexpr const char* complete_classic_scenes[] = {"loaded_tiled", "brightness_fade", "tiled_16",    "mode3",
+                                                   "mode4_affine", "mode4_mosaic",    "mode5_affine"};
+constexpr const char* complete_hardware_scenes[] = {"windows_affine_semi", "mode2_two_affine", "affine_sprites_128"};
+constexpr double complete_classic_ratio = 1.3;
+constexpr double complete_floor_ratio = 6;
 
 // A vector kernel against its scalar form.
 struct speedup_target {
@@ -179,6 +189,35 @@ void summary_reporter::Finalize() {
         print(out, "%-30s %9.2f us %9.2f us %7.2fx %8s  %s\n", (std::string("render/") + scene).c_str(), fast / 1e3,
               plain / 1e3, fast / plain, "<= 1x", verdict(fast <= plain));
     }
+    print(out, "\n%-30s %12s %12s %8s %8s\n", "complete renderer", "time/iter", "pixtrel.dll", "ratio", "target");
+    for (const char* scene : complete_classic_scenes) {
+        const double fast = nanoseconds(std::string("complete/") + scene);
+        const double classic = nanoseconds(std::string("render/") + scene);
+        if (fast <= 0 || classic <= 0) continue;
+        print(out, "%-30s %9.2f us %9.2f us %7.2fx %7s%.2gx  %s\n", (std::string("complete/") + scene).c_str(), fast / 1e3,
+              classic / 1e3, fast / classic, "<= ", complete_classic_ratio, verdict(fast <= classic * complete_classic_ratio));
+    }
+    print(out, "\n%-30s %12s %12s %8s %8s\n", "complete renderer", "time/iter", "floor", "ratio", "target");
+    for (const char* scene : complete_hardware_scenes) {
+        const double fast = nanoseconds(std::string("complete/") + scene);
+        const double floor = nanoseconds(floor_frame);
+        if (fast <= 0 || floor <= 0) continue;
+        print(out, "%-30s %9.2f us %9.2f us %7.2fx %7s%.2gx  %s\n", (std::string("complete/") + scene).c_str(), fast / 1e3,
+              floor / 1e3, fast / floor, "<= ", complete_floor_ratio, verdict(fast <= floor * complete_floor_ratio));
+    }
+    print(out, "\n%-30s %12s %12s %8s\n", "complete reference", "time/iter", "fast", "ratio");
+    for (const char* const* list : {complete_hardware_scenes, complete_classic_scenes}) {
+        const std::size_t count = list == complete_hardware_scenes ? std::size(complete_hardware_scenes)
+                                                                   : std::size(complete_classic_scenes);
+        for (std::size_t k = 0; k < count; ++k) {
+            const double plain = nanoseconds(std::string("complete_reference/") + list[k]);
+            const double fast = nanoseconds(std::string("complete/") + list[k]);
+            if (fast <= 0 || plain <= 0) continue;
+            print(out, "%-30s %9.2f us %9.2f us %7.2fx\n", (std::string("complete_reference/") + list[k]).c_str(),
+                  plain / 1e3, fast / 1e3, plain / fast);
+        }
+    }
+
     print(out, "\n%-30s %12s %12s %8s %8s\n", "vector kernel", "time/iter", "scalar", "speedup", "target");
     for (const speedup_target& t : speedup_targets) {
         const double fast = nanoseconds(t.fast);

@@ -26,7 +26,14 @@
 // notices, the skip counter and the blit of each presented frame; gpu_reset
 // must leave the block and frame_buffer cleared as it is specified to.
 //
-// Used by the libFuzzer target (fuzz/frame_fuzz.cpp), the seed generator and
+// Built with PIXTREL_FUZZ_COMPLETE, the runner drives the complete plug-in
+// (pixtrel_complete_core) and checks its timing instead: the H-blank request
+// on every line, the V-blank flag from line 160 to 226 and its request on
+// entering 160, DISPSTAT bit 2 and the VCOUNT request after every change of
+// line; the block's only bytes it may write are DISPSTAT bits 0-2 and VCOUNT
+// (never DISPCNT), and aux_buffer only for the conversion.
+//
+// Used by the libFuzzer targets (fuzz/frame_fuzz.cpp), the seed generator and
 // the native containment test; header-only, allocation-free while it runs.
 #pragma once
 
@@ -55,6 +62,13 @@
 #endif
 
 namespace pixtrel_fuzz {
+
+// The plug-in whose timing the checks expect (see the top of this file).
+#ifdef PIXTREL_FUZZ_COMPLETE
+constexpr bool complete_timing = true;
+#else
+constexpr bool complete_timing = false;
+#endif
 
 // ------------------------------------------------------------------ layout
 
@@ -498,9 +512,10 @@ struct frame_runner {
                  dispcnt_high);
             return;
         }
-        if ((live8(io + 4) ^ shadow_memory[io + 4]) & ~3u) {
-            fail("%s (line %d) changed DISPSTAT bits other than 0 and 1: 0x%02X became 0x%02X", call, current_line,
-                 shadow_memory[io + 4], live8(io + 4));
+        const uint8_t status_bits = complete_timing ? 7u : 3u;
+        if ((live8(io + 4) ^ shadow_memory[io + 4]) & ~status_bits) {
+            fail("%s (line %d) changed DISPSTAT bits other than its status bits: 0x%02X became 0x%02X", call,
+                 current_line, shadow_memory[io + 4], live8(io + 4));
             return;
         }
         shadow_memory[io + 1] = live8(io + 1);
@@ -535,8 +550,11 @@ struct frame_runner {
         const int32_t mode = live16(io) & 7;
         const bool visible = line < 160;
         const bool composed = visible && skip_counter == gpu_settings.frameskip;
-        const bool irq_expected = visible && (dispstat & 0x10) && (ie & 2) && current_irq != nullptr;
-        const area_permission allowed = permit(composed ? line : -1, composed && mode <= 2 ? line : -1, false);
+        const bool irq_expected =
+            (visible || complete_timing) && (dispstat & 0x10) && (ie & 2) && current_irq != nullptr;
+        // The complete renderer composes into the row alone.
+        const bool aux_row = composed && mode <= 2 && !complete_timing;
+        const area_permission allowed = permit(composed ? line : -1, aux_row ? line : -1, false);
         host_events = {};
 
         open_for_call(allowed);
@@ -555,11 +573,12 @@ struct frame_runner {
         }
         if (host_events.frame_end_notices || host_events.scale_notices || host_events.other_calls)
             fail("gpu_hblank (line %d) called the host", line);
-        if (composed && mode >= 3 && !(live8(io + 1) & 0x04))
+        const bool sets_bg2_bit = composed && mode >= 3 && !complete_timing;
+        if (sets_bg2_bit && !(live8(io + 1) & 0x04))
             fail("gpu_hblank (line %d, mode %d) left DISPCNT bit 10 clear", line, mode);
 
         check_area(allowed, "gpu_hblank");
-        check_memory(composed && mode >= 3, "gpu_hblank");
+        check_memory(sets_bg2_bit, "gpu_hblank");
         check_line_counter("gpu_hblank");
     }
 
@@ -571,7 +590,15 @@ struct frame_runner {
         const int32_t skip_before = skip_counter;
         const bool frame_end = next == 228;
         const bool presented = frame_end && static_cast<int64_t>(skip_before) + 1 >= gpu_settings.frameskip + 1;
-        const bool irq_expected = next == 161 && (dispstat & 0x08) && (ie & 1) && current_irq != nullptr;
+        const int32_t vblank_line = complete_timing ? 160 : 161;
+        const bool vblank_irq = next == vblank_line && (dispstat & 0x08) && (ie & 1) && current_irq != nullptr;
+        // The complete plug-in compares the new line (0 after the wrap) with
+        // DISPSTAT's high byte; the request follows a V-blank request.
+        const int32_t new_line = frame_end ? 0 : next;
+        const bool vcount_match = complete_timing && new_line == live8(io + 5);
+        const bool vcount_irq = vcount_match && (dispstat & 0x20) && (ie & 4) && current_irq != nullptr;
+        const uint32_t irqs_expected = (vblank_irq ? 1u : 0u) + (vcount_irq ? 1u : 0u);
+        const uint8_t last_irq_bit = vcount_irq ? 4 : 1;
         const blit_counts blits_before = {window_a.blit_count, window_b.blit_count};
         const bool converted_frame = presented && gpu_settings.truncate_colors != 0;
         const area_permission allowed = permit(-1, -1, converted_frame);
@@ -587,13 +614,16 @@ struct frame_runner {
         if (live8(io + 6) != static_cast<uint8_t>(expected_line))
             fail("gpu_advance_line (to line %d) left VCOUNT at %u", expected_line, live8(io + 6));
         uint8_t expected_dispstat = dispstat & ~2u;
-        if (next == 161) expected_dispstat |= 1;
-        if (frame_end) expected_dispstat &= ~1u;
+        if (next == vblank_line) expected_dispstat |= 1;
+        if (frame_end && !complete_timing) expected_dispstat &= ~1u;
+        if (next == 227 && complete_timing) expected_dispstat &= ~1u;
+        if (complete_timing) expected_dispstat = (expected_dispstat & ~4u) | (vcount_match ? 4u : 0u);
         if (live8(io + 4) != expected_dispstat)
             fail("gpu_advance_line (to line %d): DISPSTAT 0x%02X became 0x%02X", next, dispstat, live8(io + 4));
-        if (host_events.irqs != (irq_expected ? 1u : 0u)) {
+        if (host_events.irqs != irqs_expected) {
             fail("gpu_advance_line (to line %d) made %u interrupt requests", next, host_events.irqs);
-        } else if (irq_expected && (host_events.irq_bit != 1 || host_events.irq_ie != ie || host_events.irq_vector != 0x18)) {
+        } else if (irqs_expected != 0 && (host_events.irq_bit != last_irq_bit || host_events.irq_ie != ie ||
+                                          host_events.irq_vector != 0x18)) {
             fail("gpu_advance_line (to line %d) requested (%u, %u, 0x%X)", next, host_events.irq_bit,
                  host_events.irq_ie, host_events.irq_vector);
         }

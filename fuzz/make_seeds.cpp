@@ -1,7 +1,9 @@
 // Writes the fuzzers' seed corpora: <dir>/frame/<name> and
-// <dir>/dialog/<name>, one file per seed program (seed_programs.h).  Each
-// program is run through its checks first; a seed that fails is reported
-// and not written.
+// <dir>/dialog/<name>, one file per seed program (seed_programs.h), and
+// <dir>/complete_differential/<name>, line 80 of each of the complete
+// renderer's feature scenes (its registers, OAM and palettes; the video RAM
+// is the target's background).  Each frame and dialog program is run through
+// its checks first; a seed that fails is reported and not written.
 //
 //   fuzz_seeds <dir>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "complete_line_program.h"
+#include "complete_scenes.h"
 #include "dialog_program.h"
 #include "frame_program.h"
 #include "seed_programs.h"
@@ -22,6 +26,29 @@ bool write_file(const std::string& path, const uint8_t* bytes, size_t size) {
     if (f == nullptr) return false;
     const bool ok = std::fwrite(bytes, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+// Line 80 of a complete scene as the complete differential target's input.
+std::vector<uint8_t> complete_seed(const complete_scenes::scene& scene) {
+    std::vector<uint8_t> block(complete_scenes::block_size);
+    complete_scenes::build_scene(scene, block.data());
+    const complete_line_input in = complete_scenes::line_input(block.data(), 80);
+    std::vector<uint8_t> bytes(block.begin() + complete_program::io, block.begin() + complete_program::io + 88);
+    bytes.push_back(80);
+    bytes.push_back(shown_all);
+    bytes.push_back(0);
+    bytes.push_back(0);
+    for (const int32_t counter : {in.affine_x[0], in.affine_y[0], in.affine_x[1], in.affine_y[1]})
+        for (int32_t k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(counter) >> (8 * k)));
+    bytes.insert(bytes.end(), block.begin() + complete_program::oam, block.begin() + complete_program::oam + 1024);
+    for (uint32_t at = 0; at < complete_program::palettes_size; at += 255) {
+        const uint32_t length = complete_program::palettes_size - at < 255 ? complete_program::palettes_size - at : 255;
+        bytes.insert(bytes.end(), {0, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8), 0,
+                                   static_cast<uint8_t>(length)});
+        bytes.insert(bytes.end(), block.begin() + complete_program::palettes + at,
+                     block.begin() + complete_program::palettes + at + length);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -69,6 +96,13 @@ int main(int argc, char** argv) {
         std::printf("dialog/%-27s %5zu bytes %d dialogs %s%s\n", seed.name, seed.size, runner.dialogs_opened,
                     ok ? "ok" : "FAILED: ", ok ? "" : runner.failure);
         if (!ok || !write_file(root + "/dialog/" + seed.name, seed.bytes, seed.size)) ++failures;
+    }
+    mkdir((root + "/complete_differential").c_str(), 0755);
+    for (uint32_t k = 0; k < complete_scenes::feature_scene_count; ++k) {
+        const complete_scenes::scene& scene = complete_scenes::feature_scenes[k];
+        const std::vector<uint8_t> bytes = complete_seed(scene);
+        std::printf("complete_differential/%-20s %5zu bytes\n", scene.name, bytes.size());
+        if (!write_file(root + "/complete_differential/" + scene.name, bytes.data(), bytes.size())) ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -4,16 +4,17 @@
 # corpus grown by earlier runs (build/fuzz/corpus/<target>).  Fails when any
 # target finds a fault; its input is left in build/fuzz/findings/.
 #
-#   sh fuzz/run.sh <seconds> [target ...]      targets: frame dialog differential trace_reader
+#   sh fuzz/run.sh <seconds> [target ...]
+#       targets: frame frame_complete dialog differential trace_reader complete_differential
 #
-# The differential target reads frame programs and starts from the frame
-# target's seeds.
+# The differential and frame_complete targets read frame programs and start
+# from the frame target's seeds.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${1:-300}"
 shift || true
-targets="${*:-frame dialog differential trace_reader}"
+targets="${*:-frame frame_complete dialog differential trace_reader complete_differential}"
 mkdir -p "$build/findings"
 for target in $targets; do
   [ -x "$build/fuzz_$target" ] || { echo "fuzz: $build/fuzz_$target is missing; build the fuzz preset first." >&2; exit 1; }
@@ -22,7 +23,7 @@ done
 # Seeds of a target: its own corpus, or the one it shares.
 seeds_of() {
   case "$1" in
-    differential) echo frame ;;
+    differential | frame_complete) echo frame ;;
     *) echo "$1" ;;
   esac
 }

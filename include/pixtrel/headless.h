@@ -157,6 +157,7 @@ typedef struct pixtrel_dialog_view {
     intptr_t command_return;       /* its answer to the last of them */
     int32_t message_count;         /* messages sent to the controls so far */
     pixtrel_dialog_message messages[PIXTREL_DIALOG_MESSAGE_LOG]; /* the first of them, in order */
+    char caption[PIXTREL_DIALOG_TEXT]; /* the template's "Pixtrel", or what the procedure set */
 } pixtrel_dialog_view;
 
 enum {

@@ -92,6 +92,10 @@ intptr_t pt_dialog_box(pt_module module, int template_id, pt_window parent, pt_d
 pt_window pt_get_dlg_item(pt_window dialog, int id);
 intptr_t pt_send_message(pt_window window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void pt_end_dialog(pt_window dialog, intptr_t result);
+// SetWindowTextA: the dialog's caption.
+void pt_set_window_text(pt_window window, const char* text);
+// EnableWindow: a control the template has greyed, or the other way.
+void pt_enable_window(pt_window window, bool enabled);
 
 // Message and control values, as the system defines them (the Win32 layer
 // checks them against the system headers).

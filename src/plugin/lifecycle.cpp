@@ -5,6 +5,7 @@
 #include "pixtrel/pixtrel.h"
 #include "plugin/host.h"
 #include "plugin/host_window.h"
+#include "plugin/identity.h"
 #include "plugin/lifecycle.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
@@ -87,6 +88,7 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
 
     counter_frequency = pt_counter_frequency();
     pace_baseline = pt_counter();
+    reset_plugin_timing();
     return 1;
 }
 

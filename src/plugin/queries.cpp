@@ -3,12 +3,12 @@
 
 #include "pixtrel/pixtrel.h"
 #include "plugin/host_window.h"
+#include "plugin/identity.h"
 #include "plugin/palette_view.h"
 #include "plugin/state.h"
 
 namespace {
 
-const char plugin_name[] = "Pixtrel";
 char diagnostic_text[80];
 
 } // namespace
@@ -33,7 +33,7 @@ extern "C" pixtrel_value PIXTREL_STDCALL gpu_get(int32_t code) {
         fill_palette_view();
         return reinterpret_cast<pixtrel_value>(&palette_view);
     case 0x600:
-        return reinterpret_cast<pixtrel_value>(plugin_name);
+        return reinterpret_cast<pixtrel_value>(this_plugin.name);
     case 0x601:
         return reinterpret_cast<pixtrel_value>(error_text);
     case 0x700:

@@ -26,6 +26,19 @@
 //     at block offsets 0x10000 and above, which the backgrounds cannot reach
 //     in the tiled modes, read as 0 (in the tiled modes: transparent);
 //     bitmap modes read their frames where they lie (mode 3 runs to 0x12BFF);
+//     a map entry read so is 0: tile 0 of the character base, bank 0, not
+//     flipped, drawn as any other;
+//   - modes 6 and 7: the line is the backdrop alone, with the effect of its
+//     window area, as if the sprite line buffer were empty (no sprite, no
+//     OBJ window); a line buffer filled from a block in mode 6 or 7 holds
+//     no sprite;
+//   - affine arithmetic, arithmetic shifts throughout: a background's texel
+//     at column x is ((counter + x * PA) >> 8, (counter + x * PC) >> 8),
+//     x being the mosaic block's first column where mosaic applies; an
+//     affine sprite's box point (bx, by), counted from the box's top-left,
+//     shows texel (((PA * dx + PB * dy) >> 8) + w / 2, ((PC * dx + PD * dy)
+//     >> 8) + h / 2) with dx = bx - box width / 2, dy = by - box height / 2,
+//     inside the texture where 0 <= texel < (w, h);
 //   - sprite tile numbers wrap within the 1024 tiles (32 KiB) of sprite tile
 //     memory; in bitmap modes (3-5) a sprite whose tile number is below 512
 //     is not shown;

@@ -1,6 +1,7 @@
 // The settings dialog's procedure: fills the controls from gpu_settings when
 // the dialog opens and stores them back when the user confirms with OK.
 #include "plugin/host.h"
+#include "plugin/identity.h"
 #include "ui/dialog.h"
 #include "ui/resource.h"
 #include "ui/settings.h"
@@ -10,7 +11,7 @@ namespace {
 // The frameskip list: item i carries the text of i.
 constexpr const char* frameskip_items[] = {"0", "1", "2", "3", "4", "5"};
 
-// The background boxes, in the order they are checked.
+// The background boxes, in the order they are checked: box k is BGk's.
 constexpr int background_boxes[] = {IDC_BG0, IDC_BG1, IDC_BG2, IDC_BG3};
 
 intptr_t send_to_control(pt_window dialog, int id, uint32_t message, uintptr_t wparam, intptr_t lparam) {
@@ -39,8 +40,16 @@ void show_settings(pt_window dialog) {
     set_check(dialog, IDC_COLOR_TRUNCATED, static_cast<uintptr_t>(gpu_settings.truncate_colors));
     set_check(dialog, IDC_SCALE_1X, checked_if(gpu_settings.output_scale == 1));
     set_check(dialog, IDC_SCALE_2X, checked_if(gpu_settings.output_scale == 2));
-    // Every background is always drawn; the greyed boxes only say so.
-    for (int id : background_boxes) set_check(dialog, id, checked_if(true));
+    if (this_plugin.dialog_caption != nullptr) pt_set_window_text(dialog, this_plugin.dialog_caption);
+    if (!this_plugin.background_boxes) {
+        // Every background is always drawn; the greyed boxes only say so.
+        for (int id : background_boxes) set_check(dialog, id, checked_if(true));
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        pt_enable_window(pt_get_dlg_item(dialog, background_boxes[k]), true);
+        set_check(dialog, background_boxes[k], checked_if(gpu_settings.shown_backgrounds & (1u << k)));
+    }
 }
 
 void store_settings(pt_window dialog) {
@@ -52,6 +61,12 @@ void store_settings(pt_window dialog) {
     gpu_settings.obj_enabled = is_checked(dialog, IDC_OBJ) ? 1 : 0;
     gpu_settings.truncate_colors = is_checked(dialog, IDC_COLOR_FULL) ? 0 : 1;
     gpu_settings.output_scale = is_checked(dialog, IDC_SCALE_1X) ? 1 : 2;
+    if (!this_plugin.background_boxes) return;
+    uint8_t shown = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (is_checked(dialog, background_boxes[k])) shown |= static_cast<uint8_t>(1u << k);
+    }
+    gpu_settings.shown_backgrounds = shown;
 }
 
 } // namespace

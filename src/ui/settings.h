@@ -10,6 +10,9 @@ struct plugin_settings {
     uint8_t obj_enabled;     // draw sprites
     int32_t truncate_colors; // 1: "Truncated (GBA)" colour conversion
     int32_t output_scale;    // 1: natural size, 2: stretched over the window
+    // The BG0-BG3 boxes of the complete plug-in (bit n: BGn shown); the
+    // classic's boxes are greyed and never change it.
+    uint8_t shown_backgrounds = 0x0F;
 };
 
 constexpr plugin_settings settings_start_values = {0, 1, 1, 0, 1};

@@ -7,7 +7,10 @@
 #include <sstream>
 
 bool is_debug_dll(const std::string& name) { return name == debug_dll_name; }
-std::string dll_label(const std::string& name) { return is_debug_dll(name) ? "debug" : "plugin"; }
+std::string dll_label(const std::string& name) {
+    if (is_debug_dll(name)) return "debug";
+    return name == complete_plugin.file ? complete_plugin.label : classic_plugin.label;
+}
 
 namespace {
 

@@ -24,7 +24,7 @@ inline constexpr const char* debug_dll_name = "pixtrel-debug.dll";
 inline constexpr const char* every_dll[] = {"pixtrel.dll", debug_dll_name};
 
 bool is_debug_dll(const std::string& name);
-// "plugin" or "debug": the DLL in a test's name.
+// "plugin", "debug" or "complete": the DLL in a test's name.
 std::string dll_label(const std::string& name);
 
 struct finding_line {

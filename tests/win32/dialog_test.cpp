@@ -282,7 +282,7 @@ int32_t run_dialog(pixtrel_dll& dll, seen_dialog& seen, const user_action& act, 
     std::thread watcher([&] {
         HWND dialog = find_dialog(10000);
         if (dialog == nullptr) {
-            seen.problem = "no dialog captioned \"Pixtrel\" appeared";
+            seen.problem = "no settings dialog appeared";
             return;
         }
         seen.found = true;
@@ -721,5 +721,76 @@ TEST_F(settings_dialog, typed_text_leaves_the_frameskip_in_force) {
     EXPECT_TRUE(is_black(look().above_margin)) << "the scale was stored";
 }
 
-} // namespace
+// ------------------------------------------------- the complete plug-in's dialog
 
+// pixtrel-complete.dll opens the same template under its own caption, with
+// the BG0-BG3 boxes enabled: a cleared box hides its background.
+class complete_settings_dialog : public settings_dialog {
+protected:
+    void SetUp() override {
+        if (host_window == nullptr) host_window = create_host_window(host_width, host_height, "pixtrel dialog host");
+        ASSERT_TRUE(dll.load(complete_plugin.file)) << complete_plugin.file << " or one of its exports is missing";
+        host_notices.clear();
+        ASSERT_EQ(dll.init(host_query), 1);
+        ASSERT_EQ(dll.reset(), 1);
+    }
+    // BG0 over the whole screen in pure red (16-colour tile 1 in BG palette
+    // entry 1, screen block 28), over a black backdrop.
+    void red_background() {
+        uint8_t* memory = dll.memory();
+        std::memset(memory + 32, 0x11, 32);
+        const uint16_t red = 0x001F, entry = 1, control = 28 << 8, dispcnt = 0x0100;
+        std::memcpy(memory + 0x1C000 + 2, &red, 2);
+        for (int e = 0; e < 32 * 32; ++e) std::memcpy(memory + 0xE000 + 2 * e, &entry, 2);
+        std::memcpy(memory + 0x1D008, &control, 2);
+        std::memcpy(memory + 0x1D000, &dispcnt, 2);
+    }
+};
+
+TEST_F(complete_settings_dialog, opens_under_its_own_caption_with_the_background_boxes_enabled_and_checked) {
+    seen_dialog seen;
+    EXPECT_EQ(run_dialog(dll, seen, [](HWND dialog, seen_dialog&) { press(dialog, IDCANCEL); }), 1);
+    ASSERT_TRUE(seen.found) << seen.problem;
+    EXPECT_EQ(seen.caption, "Pixtrel (complete)");
+    ASSERT_EQ(seen.controls.size(), 17u);
+    for (size_t i = 0; i < 17; ++i) {
+        const template_control& t = expected_controls[i];
+        const seen_control& c = seen.controls[i];
+        SCOPED_TRACE(t.text);
+        const bool background_box = t.id >= 1003 && t.id <= 1006;
+        EXPECT_EQ(c.enabled, background_box || (t.style & WS_DISABLED) == 0);
+        if (background_box) EXPECT_EQ(c.check, BST_CHECKED);
+    }
+    EXPECT_EQ(seen.tab_forward, (std::vector<int>{IDOK, IDCANCEL, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1009}));
+}
+
+TEST_F(complete_settings_dialog, a_cleared_background_box_hides_its_layer_and_a_checked_one_shows_it) {
+    red_background();
+    const COLORREF red = RGB(255, 0, 0);
+    EXPECT_EQ(presented_pattern(dll, 1), "P");
+    EXPECT_EQ(pixel(5, 5), red);
+
+    seen_dialog cleared;
+    EXPECT_EQ(run_dialog(dll, cleared, [](HWND dialog, seen_dialog&) {
+                  click(dialog, 1006); // BG0
+                  press(dialog, IDOK);
+              }),
+              0);
+    ASSERT_TRUE(cleared.found) << cleared.problem;
+    EXPECT_EQ(presented_pattern(dll, 1), "P");
+    EXPECT_TRUE(is_black(pixel(5, 5))) << "BG0 hidden";
+
+    seen_dialog checked;
+    EXPECT_EQ(run_dialog(dll, checked, [](HWND dialog, seen_dialog&) {
+                  click(dialog, 1006);
+                  press(dialog, IDOK);
+              }),
+              0);
+    ASSERT_TRUE(checked.found) << checked.problem;
+    EXPECT_EQ(checked.controls[10].check, BST_UNCHECKED) << "the dialog opened with BG0 cleared";
+    EXPECT_EQ(checked.controls[9].check, BST_CHECKED) << "BG1 untouched";
+    EXPECT_EQ(presented_pattern(dll, 1), "P");
+    EXPECT_EQ(pixel(5, 5), red) << "BG0 shown again";
+}
+
+} // namespace

@@ -55,8 +55,10 @@ std::vector<uint32_t> read_window_pixels(HWND window, int x, int y, int width, i
 HWND find_dialog(DWORD timeout_ms) {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < timeout_ms) {
-        HWND d = FindWindowA("#32770", "Pixtrel");
-        if (d != nullptr && IsWindowVisible(d)) return d;
+        for (const plugin_profile& p : plugin_profiles) {
+            HWND d = FindWindowA("#32770", p.name);
+            if (d != nullptr && IsWindowVisible(d)) return d;
+        }
         Sleep(10);
     }
     return nullptr;

@@ -11,6 +11,22 @@
 
 #include "plugin_library.h"
 
+// The two plug-ins built from the tree and what a host sees differ between
+// them: the classic pixtrel.dll and pixtrel-complete.dll, which follows the
+// hardware's timing (H-blank requests on every line, V-blank at 160).
+struct plugin_profile {
+    const char* file;
+    const char* label;   // in test names
+    const char* name;    // gpu_get(0x600), and the settings dialog's caption
+    int hblank_requests; // a frame, with the H-blank interrupt enabled
+    int vblank_line;     // VCOUNT at the V-blank request
+    bool background_boxes; // the dialog's BG0-BG3 boxes can be changed
+};
+inline constexpr plugin_profile classic_plugin = {"pixtrel.dll", "plugin", "Pixtrel", 160, 161, false};
+inline constexpr plugin_profile complete_plugin = {"pixtrel-complete.dll", "complete", "Pixtrel (complete)", 228, 160,
+                                                   true};
+inline constexpr plugin_profile plugin_profiles[] = {classic_plugin, complete_plugin};
+
 // The loaded DLL with the few steps every test takes.
 struct pixtrel_dll : plugin_library {
     // Loads the DLL from the test program's directory; false if it or any
@@ -34,7 +50,8 @@ struct pixtrel_dll : plugin_library {
 // first, read from its device context into a 32-bit DIB section.
 std::vector<uint32_t> read_window_pixels(HWND window, int x, int y, int width, int height);
 
-// The settings dialog once it is on the screen, or null after timeout_ms.
+// The settings dialog of either plug-in once it is on the screen, or null
+// after timeout_ms.
 HWND find_dialog(DWORD timeout_ms);
 
 // Opens the settings dialog through gpu_config with `owner` as its parent; a

@@ -1,5 +1,6 @@
 // The DLL as an emulator loads it: export and import tables, start-up, the
-// memory block, the fastcall interrupt requests and one frame of timing.
+// memory block, the fastcall interrupt requests and one frame of timing, of
+// both plug-ins.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -65,11 +66,11 @@ const IMAGE_NT_HEADERS* nt_headers(HMODULE module) {
     return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
 }
 
-class plugin_host : public ::testing::Test {
+class plugin_host : public ::testing::TestWithParam<plugin_profile> {
 protected:
     void SetUp() override {
         if (test_window == nullptr) test_window = create_host_window(480, 340);
-        ASSERT_TRUE(dll.load()) << "pixtrel.dll or one of its exports is missing";
+        ASSERT_TRUE(dll.load(GetParam().file)) << GetParam().file << " or one of its exports is missing";
         notices.clear();
         irq_count = 0;
     }
@@ -77,7 +78,7 @@ protected:
     pixtrel_dll dll;
 };
 
-TEST_F(plugin_host, exports_exactly_the_eight_functions_undecorated) {
+TEST_P(plugin_host, exports_exactly_the_eight_functions_undecorated) {
     const auto* base = reinterpret_cast<const uint8_t*>(dll.module);
     const auto* nt = nt_headers(dll.module);
     ASSERT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
@@ -93,7 +94,7 @@ TEST_F(plugin_host, exports_exactly_the_eight_functions_undecorated) {
     EXPECT_EQ(exports->NumberOfFunctions, plugin_export_count);
 }
 
-TEST_F(plugin_host, imports_only_system_dlls) {
+TEST_P(plugin_host, imports_only_system_dlls) {
     const auto* base = reinterpret_cast<const uint8_t*>(dll.module);
     const auto* nt = nt_headers(dll.module);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
@@ -109,7 +110,7 @@ TEST_F(plugin_host, imports_only_system_dlls) {
     EXPECT_TRUE(imported.count("gdi32.dll"));
 }
 
-TEST_F(plugin_host, starts_resets_and_answers_queries) {
+TEST_P(plugin_host, starts_resets_and_answers_queries) {
     ASSERT_EQ(dll.init(query), 1);
     EXPECT_EQ(dll.get(0x601), 0u);
     uint8_t* memory = dll.memory();
@@ -123,7 +124,7 @@ TEST_F(plugin_host, starts_resets_and_answers_queries) {
     EXPECT_EQ(dll.get(0x201), 240u);
     EXPECT_EQ(dll.get(0x202), 160u);
     EXPECT_EQ(dll.get(0x204), 68u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(dll.get(0x600))), "Pixtrel");
+    EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(dll.get(0x600))), GetParam().name);
     EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(dll.get(0x700))),
                  "Blended 8 pixels in 0 clocks (0)\n");
     const auto* record = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(dll.get(0x208)));
@@ -141,29 +142,35 @@ TEST_F(plugin_host, starts_resets_and_answers_queries) {
     dll.close();
 }
 
-TEST_F(plugin_host, one_frame_of_timing_with_fastcall_requests) {
+TEST_P(plugin_host, one_frame_of_timing_with_fastcall_requests) {
+    const plugin_profile& plugin = GetParam();
     ASSERT_EQ(dll.init(query), 1);
     ASSERT_EQ(dll.reset(), 1);
     uint8_t* io = dll.memory() + 0x1D000;
     io[0x004] = 0x18; // both interrupt enables
     io[0x200] = 0x03 | 0x40;
 
-    std::vector<uint16_t> vcounts;
     for (int line = 0; line < 228; ++line) {
         ASSERT_EQ(dll.get(0x200), static_cast<uint32_t>(line));
         ASSERT_EQ(io[0x006], line);
         const uint32_t before = irq_count;
         dll.hblank();
         ASSERT_EQ(io[0x004] & 0x02, 0x02) << line;
-        ASSERT_EQ(irq_count - before, line < 160 ? 1u : 0u) << line;
+        ASSERT_EQ(irq_count - before, line < plugin.hblank_requests ? 1u : 0u) << line;
         dll.advance_line();
         ASSERT_EQ(io[0x004] & 0x02, 0) << line;
-        const bool vblank = line + 1 >= 161 && line + 1 < 228;
+        // The classic plug-in clears the V-blank flag at the wrap, the
+        // complete one on entering line 227.
+        const int vblank_end = plugin.vblank_line == 161 ? 228 : 227;
+        const bool vblank = line + 1 >= plugin.vblank_line && line + 1 < vblank_end;
         ASSERT_EQ(io[0x004] & 0x01, vblank ? 1 : 0) << line;
     }
-    ASSERT_EQ(irq_count, 161u);
+    ASSERT_EQ(irq_count, static_cast<uint32_t>(plugin.hblank_requests + 1));
     for (uint32_t i = 0; i < irq_count; ++i) {
         const uint8_t bit = static_cast<uint8_t>(irq_ecx[i] & 0xFF);
+        // Both plug-ins request the V-blank after line 159's H-blank (the
+        // classic on entering 161, after line 160's H-blank which requests
+        // nothing).
         EXPECT_EQ(bit, i == 160 ? 1 : 2) << "request " << i;
         EXPECT_EQ(irq_edx[i] & 0xFF, 0x43u) << "request " << i;
         EXPECT_EQ(irq_stack[i], 0x18u) << "request " << i;
@@ -173,7 +180,32 @@ TEST_F(plugin_host, one_frame_of_timing_with_fastcall_requests) {
     dll.close();
 }
 
-TEST_F(plugin_host, interrupt_function_from_gpu_set_is_used_at_once) {
+// The complete plug-in's VCOUNT match: requested with bit 4 in the same
+// fastcall convention, after the V-blank request of the same line.
+TEST(complete_plugin_host, the_vcount_request_is_a_fastcall_with_bit_4) {
+    if (test_window == nullptr) test_window = create_host_window(480, 340);
+    pixtrel_dll dll;
+    ASSERT_TRUE(dll.load(complete_plugin.file));
+    irq_count = 0;
+    ASSERT_EQ(dll.init(query), 1);
+    ASSERT_EQ(dll.reset(), 1);
+    uint8_t* io = dll.memory() + 0x1D000;
+    io[0x004] = 0x28; // V-blank and VCOUNT interrupt enables
+    io[0x005] = 160;  // the line to match
+    io[0x200] = 0x05 | 0x80;
+    dll.frame();
+    ASSERT_EQ(irq_count, 2u);
+    EXPECT_EQ(irq_ecx[0] & 0xFF, 1u);
+    EXPECT_EQ(irq_ecx[1] & 0xFF, 4u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(irq_edx[i] & 0xFF, 0x85u) << "request " << i;
+        EXPECT_EQ(irq_stack[i], 0x18u) << "request " << i;
+    }
+    dll.close();
+    dll.unload();
+}
+
+TEST_P(plugin_host, interrupt_function_from_gpu_set_is_used_at_once) {
     ASSERT_EQ(dll.init(query), 1);
     ASSERT_EQ(dll.reset(), 1);
     uint8_t* io = dll.memory() + 0x1D000;
@@ -184,8 +216,11 @@ TEST_F(plugin_host, interrupt_function_from_gpu_set_is_used_at_once) {
     EXPECT_EQ(irq_count, 0u);
     dll.set(0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&recording_irq)), 0);
     dll.frame();
-    EXPECT_EQ(irq_count, 160u);
+    EXPECT_EQ(irq_count, static_cast<uint32_t>(GetParam().hblank_requests));
     dll.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(plugins, plugin_host, ::testing::ValuesIn(plugin_profiles),
+                         [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
 
 } // namespace

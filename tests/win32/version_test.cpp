@@ -1,7 +1,8 @@
-// The file properties of pixtrel.dll and pixtrel-demo.exe, read as Windows
-// reads them for the Version tab of a file's Properties: GetFileVersionInfo
-// and VerQueryValue.  Both carry the project's version (passed in from CMake
-// as PIXTREL_EXPECTED_VERSION), numerically and as text.
+// The file properties of pixtrel.dll, pixtrel-complete.dll and
+// pixtrel-demo.exe, read as Windows reads them for the Version tab of a file's
+// Properties: GetFileVersionInfo and VerQueryValue.  All carry the project's
+// version (passed in from CMake as PIXTREL_EXPECTED_VERSION), numerically and
+// as text.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -35,6 +36,7 @@ std::string string_value(std::vector<char>& block, const char* name) {
 }
 
 struct expected_properties {
+    const char* label; // in the test's name
     const char* file;
     const char* description;
     const char* internal_name;
@@ -42,8 +44,9 @@ struct expected_properties {
 };
 
 constexpr expected_properties release_files[] = {
-    {"pixtrel.dll", "Pixtrel display plug-in", "pixtrel", VFT_DLL},
-    {"pixtrel-demo.exe", "Pixtrel demo host", "pixtrel-demo", VFT_APP},
+    {"dll", "pixtrel.dll", "Pixtrel display plug-in", "pixtrel", VFT_DLL},
+    {"complete_dll", "pixtrel-complete.dll", "Pixtrel display plug-in, complete", "pixtrel-complete", VFT_DLL},
+    {"demo", "pixtrel-demo.exe", "Pixtrel demo host", "pixtrel-demo", VFT_APP},
 };
 
 class file_properties : public ::testing::TestWithParam<expected_properties> {};
@@ -96,7 +99,7 @@ TEST_P(file_properties, carry_the_project_version_and_the_release_strings) {
 
 INSTANTIATE_TEST_SUITE_P(release, file_properties, ::testing::ValuesIn(release_files),
                          [](const ::testing::TestParamInfo<expected_properties>& info) {
-                             return std::string(info.param.file_type == VFT_DLL ? "dll" : "demo");
+                             return std::string(info.param.label);
                          });
 
 } // namespace

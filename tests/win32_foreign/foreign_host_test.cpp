@@ -9,7 +9,9 @@
 // callback into the host must arrive in the convention docs/host-interface.md states,
 // and every picture must be the one an ordinary host gets.  The rounds run
 // against pixtrel.dll and against pixtrel-debug.dll, which must draw the same
-// pictures and find nothing wrong with this host.
+// pictures and find nothing wrong with this host, and against
+// pixtrel-complete.dll, which must draw the pictures it draws for an ordinary
+// host.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -163,12 +165,24 @@ struct host_run {
 };
 
 using picture = std::vector<uint32_t>;
-// The pictures an ordinary host gets, by round and scene.
-std::map<std::pair<int, int>, picture> reference_pictures;
+using picture_set = std::map<std::pair<int, int>, picture>; // by round and scene
+
+// The DLLs the rig drives, and the plug-in whose pictures for an ordinary
+// host each must draw: the debug DLL draws pixtrel.dll's.
+constexpr const char* rig_dlls[] = {classic_plugin.file, debug_dll_name, complete_plugin.file};
+const plugin_profile& profile_of(const char* dll_name) {
+    return std::string(dll_name) == complete_plugin.file ? complete_plugin : classic_plugin;
+}
+const char* expected_name(const char* dll_name) {
+    return is_debug_dll(dll_name) ? "Pixtrel (debug)" : profile_of(dll_name).name;
+}
+
+// The pictures an ordinary host gets, by plug-in.
+std::map<std::string, picture_set> reference_pictures;
 
 // Loads the DLL and drives every round of scenes; the pictures go into
 // `pictures` (by round and scene).
-void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
+void drive(host_run& run, picture_set& pictures) {
     SCOPED_TRACE(run.where());
     host_log = {};
     host_answer_window = as_value(rig_window);
@@ -183,7 +197,8 @@ void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
     for (uint32_t code : {0x200u, 0x201u, 0x202u, 0x203u, 0x204u, 0x205u, 0x207u, 0x208u, 0x600u, 0x601u, 0x700u})
         run.call(code_address(run.dll.get), {code}, "gpu_get");
     EXPECT_STREQ(reinterpret_cast<const char*>(run.call(code_address(run.dll.get), {0x600}, "gpu_get(0x600)")),
-                 is_debug_dll(run.dll_name) ? "Pixtrel (debug)" : "Pixtrel");
+                 expected_name(run.dll_name));
+    const uint32_t hblank_requests = static_cast<uint32_t>(profile_of(run.dll_name).hblank_requests);
     run.call(code_address(run.dll.set), {0, foreign_host_irq_address(), 0}, "gpu_set(0)");
     run.call(code_address(run.dll.set), {0x500, as_value(rig_window), 0}, "gpu_set(0x500)");
 
@@ -203,7 +218,7 @@ void drive(host_run& run, std::map<std::pair<int, int>, picture>& pictures) {
             for (int f = 0; f < frames; ++f) run.frame();
             EXPECT_EQ(host_log.frame_ends - before.frame_ends, static_cast<uint32_t>(frames));
             EXPECT_EQ(host_log.irq_requests[1] - before.vblank, static_cast<uint32_t>(frames));
-            EXPECT_EQ(host_log.irq_requests[2] - before.hblank, static_cast<uint32_t>(160 * frames));
+            EXPECT_EQ(host_log.irq_requests[2] - before.hblank, hblank_requests * frames);
             pictures[{round, s}] = read_window_pixels(rig_window, 0, 0, client_width, client_height);
         }
     }
@@ -219,8 +234,10 @@ protected:
     static void SetUpTestSuite() {
         rig_window = create_host_window(client_width, client_height, "pixtrel foreign host");
         SetWindowPos(rig_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        host_run reference{"pixtrel.dll", true, 0, &host_fpu_states[0], {}};
-        drive(reference, reference_pictures);
+        for (const plugin_profile& p : plugin_profiles) {
+            host_run reference{p.file, true, 0, &host_fpu_states[0], {}};
+            drive(reference, reference_pictures[p.file]);
+        }
     }
     static void TearDownTestSuite() {
         DestroyWindow(rig_window);
@@ -230,13 +247,17 @@ protected:
 };
 
 TEST_F(foreign_host, the_reference_host_sees_every_scene_drawn) {
-    ASSERT_EQ(reference_pictures.size(), std::size(settings_rounds) * scenes.size());
-    for (const auto& [key, pixels] : reference_pictures) {
-        long background = 0;
-        for (uint32_t p : pixels) background += p == fill_colour;
-        // 1x leaves the client area's fill outside 240 x 160; 2x covers it but the bottom rows.
-        EXPECT_LT(background, client_width * client_height - 240 * 160 + 1000)
-            << settings_rounds[key.first].name << ", " << scenes[key.second].name << ": no picture";
+    for (const plugin_profile& p : plugin_profiles) {
+        const picture_set& set = reference_pictures[p.file];
+        ASSERT_EQ(set.size(), std::size(settings_rounds) * scenes.size()) << p.file;
+        for (const auto& [key, pixels] : set) {
+            long background = 0;
+            for (uint32_t c : pixels) background += c == fill_colour;
+            // 1x leaves the client area's fill outside 240 x 160; 2x covers it but the bottom rows.
+            EXPECT_LT(background, client_width * client_height - 240 * 160 + 1000)
+                << p.file << ", " << settings_rounds[key.first].name << ", " << scenes[key.second].name
+                << ": no picture";
+        }
     }
 }
 
@@ -251,10 +272,10 @@ TEST_P(foreign_host_dll, every_export_at_every_alignment_and_control_state_keeps
     for (const host_fpu_state& fpu : host_fpu_states) {
         for (uint32_t lower_by : stack_lowerings) {
             host_run run{GetParam(), false, lower_by, &fpu, {}};
-            std::map<std::pair<int, int>, picture> pictures;
+            picture_set pictures;
             drive(run, pictures);
             alignments_seen |= run.entry_alignments;
-            for (const auto& [key, pixels] : reference_pictures) {
+            for (const auto& [key, pixels] : reference_pictures[profile_of(GetParam()).file]) {
                 const picture& got = pictures[key];
                 ASSERT_EQ(got.size(), pixels.size());
                 long wrong = 0;
@@ -277,7 +298,7 @@ TEST_P(foreign_host_dll, every_export_at_every_alignment_and_control_state_keeps
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(dlls, foreign_host_dll, ::testing::ValuesIn(every_dll),
+INSTANTIATE_TEST_SUITE_P(dlls, foreign_host_dll, ::testing::ValuesIn(rig_dlls),
                          [](const ::testing::TestParamInfo<const char*>& info) { return dll_label(info.param); });
 
 } // namespace

@@ -5,7 +5,8 @@
 // they do, the process must hold no more than it did: GDI and USER objects,
 // kernel handles and memory, counted as tests/win32/process_census.h says,
 // and the DLL's own device contexts and allocations, counted through its
-// imports.
+// imports.  Each runs against both plug-ins, the load cycles against the
+// debug DLL too.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -89,8 +90,9 @@ int WINAPI watched_stretch(HDC dc, int x, int y, int w, int h, int sx, int sy, i
     return StretchDIBits(dc, x, y, w, h, sx, sy, sw, sh, bits, info, usage, rop);
 }
 
-// Loads the DLL (pixtrel.dll unless named) with its imports watched.
-void load_watched(pixtrel_dll& dll, const std::string& name = "pixtrel.dll") {
+// Loads the plug-in's DLL with its imports watched.
+void load_watched(pixtrel_dll& dll, const plugin_profile& plugin) {
+    const std::string name = plugin.file;
     ASSERT_TRUE(load_dll(dll, name)) << name << " or one of its exports is missing";
     struct watched_import {
         const char* library;
@@ -152,7 +154,7 @@ void expect_flat(const census& before, const census& after) {
     EXPECT_LE(after.pagefile, before.pagefile + pagefile_tolerance);
 }
 
-class host_lifecycle : public ::testing::Test {
+class host_lifecycle : public ::testing::TestWithParam<plugin_profile> {
 protected:
     void SetUp() override {
         window = create_host_window(480, 340, "pixtrel life cycles");
@@ -173,17 +175,17 @@ protected:
 
 // Loading and unloading, against each DLL.  The debug DLL records every
 // session (its checks and recorder run in full) into a folder of the test's.
-class host_load_cycles : public host_lifecycle, public ::testing::WithParamInterface<const char*> {
+class host_load_cycles : public host_lifecycle {
 protected:
     void SetUp() override {
         host_lifecycle::SetUp();
-        if (is_debug_dll(GetParam())) recording.emplace(true);
+        if (is_debug_dll(GetParam().file)) recording.emplace(true);
     }
     void TearDown() override {
         recording.reset();
         host_lifecycle::TearDown();
     }
-    std::string label(const char* what) const { return dll_label(GetParam()) + ", " + what; }
+    std::string label(const char* what) const { return std::string(GetParam().label) + ", " + what; }
     // The debug DLL's traces: one a session.
     size_t traces() const { return recording ? recording->dir.files("*.pxtrace").size() : 0; }
     std::optional<debug_folder> recording;
@@ -204,7 +206,7 @@ TEST_P(host_load_cycles, loading_starting_closing_and_unloading_500_times_holds_
     }
     EXPECT_EQ(calls.blits, 500);
     EXPECT_EQ(frame_ends, 500u);
-    EXPECT_EQ(irq_requests, 500u * 161);
+    EXPECT_EQ(irq_requests, 500u * (GetParam().hblank_requests + 1));
     const census at_end = take_census(thread);
     print(label("after 10 cycles:"), after_warm_up);
     print(label("after 500 cycles:"), at_end);
@@ -246,12 +248,15 @@ TEST_P(host_load_cycles, a_host_that_unloads_without_gpu_close_gets_the_memory_b
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(both_dlls, host_load_cycles, ::testing::ValuesIn(every_dll),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return dll_label(info.param); });
+// The debug DLL, recording every session, beside the two plug-ins.
+constexpr plugin_profile debug_plugin = {debug_dll_name, "debug", "Pixtrel (debug)", 160, 161, false};
+constexpr plugin_profile load_cycle_profiles[] = {classic_plugin, complete_plugin, debug_plugin};
+INSTANTIATE_TEST_SUITE_P(plugins, host_load_cycles, ::testing::ValuesIn(load_cycle_profiles),
+                         [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
 
-TEST_F(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_device_contexts) {
+TEST_P(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_device_contexts) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     census after_warm_up{};
     for (int cycle = 0; cycle < 1000; ++cycle) {
         start(dll);
@@ -270,9 +275,9 @@ TEST_F(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_dev
 
 // A host that starts again without gpu_close: each start gives back what
 // the one before it took, and the last start still draws.
-TEST_F(host_lifecycle, starting_again_without_close_loses_nothing) {
+TEST_P(host_lifecycle, starting_again_without_close_loses_nothing) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     census after_warm_up{};
     for (int cycle = 0; cycle < 200; ++cycle) {
         start(dll);
@@ -303,9 +308,9 @@ void set_client_size(HWND w, int width, int height) {
     pump();
 }
 
-TEST_F(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while_frames_run) {
+TEST_P(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while_frames_run) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     start(dll);
     constexpr int id_limit_fps = 1001, id_scale_2x = 1010;
     ASSERT_EQ(change_settings(dll, window, {id_limit_fps, id_scale_2x}), 0);
@@ -363,11 +368,11 @@ TEST_F(host_lifecycle, the_window_minimised_resized_destroyed_and_replaced_while
     dll.unload();
 }
 
-TEST_F(host_lifecycle, a_host_that_names_no_window_and_no_interrupt_function) {
+TEST_P(host_lifecycle, a_host_that_names_no_window_and_no_interrupt_function) {
     answer_window = nullptr;
     answer_irq = false;
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     start(dll);
     for (int f = 0; f < 3; ++f) dll.frame();
     EXPECT_EQ(frame_ends, 3u);
@@ -385,9 +390,9 @@ TEST_F(host_lifecycle, a_host_that_names_no_window_and_no_interrupt_function) {
     dll.unload();
 }
 
-TEST_F(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
+TEST_P(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
     pixtrel_dll dll;
-    load_watched(dll);
+    load_watched(dll, GetParam());
     const auto lines = [&] {
         EXPECT_EQ(dll.reset(), 0);
         dll.frame();
@@ -401,5 +406,8 @@ TEST_F(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
     EXPECT_EQ(calls.blits, 1);
     dll.unload();
 }
+
+INSTANTIATE_TEST_SUITE_P(plugins, host_lifecycle, ::testing::ValuesIn(plugin_profiles),
+                         [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
 
 } // namespace

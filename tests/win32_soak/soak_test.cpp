@@ -2,7 +2,9 @@
 // drives it, with random scenes, registers and resets, and its settings
 // dialog opened and closed 200 times from a second thread, as a user would
 // operate it.  The process's GDI and USER objects and its memory must be the
-// same at the end as after the first thousand frames.
+// same at the end as after the first thousand frames.  pixtrel-complete.dll,
+// whose frames cost several times as much, soaks for 20,000 frames and 40
+// dialogs: the same warm-up, then the same checks.
 // The objects are counted as tests/win32/process_census.h says.
 #include <gtest/gtest.h>
 
@@ -24,8 +26,14 @@
 
 namespace {
 
-constexpr int total_frames = 100000;
-constexpr int total_dialogs = 200;
+// One soak: the plug-in and how long.
+struct soak_run {
+    const plugin_profile* plugin;
+    int total_frames;
+    int total_dialogs;
+};
+const soak_run soak_runs[] = {{&classic_plugin, 100000, 200}, {&complete_plugin, 20000, 40}};
+
 constexpr int baseline_frame = 1000;
 constexpr int scene_every = 97;
 
@@ -115,13 +123,12 @@ constexpr dialog_action warm_up[warm_up_dialogs] = {
     {0, true, 1, true},  {1, false, 2, true}, {2, true, 1, false}, {3, false, 2, true},
     {4, true, 2, false}, {5, false, 1, true}, {0, true, 2, true},  {1, true, 1, true},
 };
-// The other 192 spread evenly over the remaining frames.
-constexpr int later_every = (total_frames - baseline_frame) / (total_dialogs - warm_up_dialogs);
-
-bool dialog_due(int frame) {
+// The others spread evenly over the remaining frames.
+bool dialog_due(const soak_run& run, int frame) {
     if (frame < baseline_frame) return frame % warm_up_every == 0;
+    const int later_every = (run.total_frames - baseline_frame) / (run.total_dialogs - warm_up_dialogs);
     return (frame - baseline_frame) % later_every == 0 &&
-           (frame - baseline_frame) / later_every < total_dialogs - warm_up_dialogs;
+           (frame - baseline_frame) / later_every < run.total_dialogs - warm_up_dialogs;
 }
 
 // The settings the dialog must show when it opens, as the user left them.
@@ -152,7 +159,7 @@ LRESULT item(HWND dialog, int id, UINT message) { return SendDlgItemMessageA(dia
 // inside a message sent from another thread makes Wine's device-context
 // cache grow by an entry now and then (a DC and a region, tens of them over
 // 200 openings, none of them the plug-in's), which would hide the census.
-void drive_dialogs() {
+void drive_dialogs(const char* caption) {
     int handled = 0;
     while (!quit) {
         if (dialog_wanted.load() == handled) {
@@ -163,7 +170,7 @@ void drive_dialogs() {
         // shown after WM_INITDIALOG has filled its controls.
         HWND dialog = nullptr;
         for (int tries = 0; tries < 20000 && dialog == nullptr && !quit; ++tries) {
-            dialog = FindWindowA("#32770", "Pixtrel");
+            dialog = FindWindowA("#32770", caption);
             if (dialog != nullptr && !IsWindowVisible(dialog)) dialog = nullptr;
             if (dialog == nullptr) Sleep(1);
         }
@@ -221,10 +228,26 @@ void print_census(const char* when, const census& c) {
                 static_cast<unsigned long>(c.working_set));
 }
 
-TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
+class soak : public ::testing::TestWithParam<soak_run> {};
+
+TEST_P(soak, objects_and_memory_stay_flat_over_the_frames_and_dialogs) {
+    const soak_run& run = GetParam();
+    const int total_frames = run.total_frames, total_dialogs = run.total_dialogs;
+    // The host's and the driver's counts start afresh for each soak.
+    frame_ends = 0;
+    scale_notices = 0;
+    last_scale = 0;
+    irq_requests = 0;
+    quit = false;
+    dialog_wanted = 0;
+    dialog_done = 0;
+    expected_shown = {};
+    driver_failures = 0;
+    wrongly_shown = 0;
+    dcs_taken = dcs_given_back = 0;
     const auto started = std::chrono::steady_clock::now();
     pixtrel_dll dll;
-    ASSERT_TRUE(dll.load()) << "pixtrel.dll or one of its exports is missing";
+    ASSERT_TRUE(dll.load(run.plugin->file)) << run.plugin->file << " or one of its exports is missing";
     ASSERT_NE(hook_import(dll.module, "user32.dll", "GetDC", reinterpret_cast<void*>(&watched_get_dc)), nullptr);
     ASSERT_NE(hook_import(dll.module, "user32.dll", "ReleaseDC", reinterpret_cast<void*>(&watched_release_dc)), nullptr);
     host_window = create_host_window(640, 480, "pixtrel soak host");
@@ -240,7 +263,7 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
             quit = true;
             thread.join();
         }
-    } driver{std::thread(drive_dialogs)};
+    } driver{std::thread(drive_dialogs, run.plugin->name)};
     soak_rng rng{0x50A4u};
     census at_baseline{}, at_half{};
     int openings = 0, oks = 0;
@@ -248,7 +271,7 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     double dialog_seconds = 0;
 
     for (int frame = 0; frame < total_frames; ++frame) {
-        if (dialog_due(frame)) {
+        if (dialog_due(run, frame)) {
             next_action = openings < warm_up_dialogs
                               ? warm_up[openings]
                               : dialog_action{static_cast<int>(rng.below(6)), rng.below(4) != 0,
@@ -286,11 +309,11 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     dll.unload();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    std::printf("soak: %d frames, %d dialogs (%d OK), %u frame ends, %u interrupt requests, %.1f s (dialogs %.1f s)\n",
-                total_frames, openings, oks, frame_ends.load(), irq_requests, seconds, dialog_seconds);
+    std::printf("soak of %s: %d frames, %d dialogs (%d OK), %u frame ends, %u interrupt requests, %.1f s (dialogs %.1f s)\n",
+                run.plugin->file, total_frames, openings, oks, frame_ends.load(), irq_requests, seconds, dialog_seconds);
     print_census("with a dialog open:", with_dialog_open);
     print_census("after 1000 frames:", at_baseline);
-    print_census("after 50000 frames:", at_half);
+    print_census("at half time:", at_half);
     print_census("at the end:", at_end);
 
     EXPECT_EQ(openings, total_dialogs);
@@ -317,8 +340,9 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     // Memory.  The plug-in allocates nothing after gpu_init; what moves is
     // the system's.  The committed private bytes (PagefileUsage) grow by a
     // few pages of Wine's heaps (4 to 28 KiB in our runs); 128 KiB is far
-    // below what a leak of 100 bytes a frame (9.9 MB) or of 1 KiB a dialog
-    // (200 KiB) would add.  The working set also counts pages of the system
+    // below what a leak of 100 bytes a frame (9.9 MB; 1.9 MB in the shorter
+    // soak) or of 1 KiB a dialog (200 KiB; the dialog is shared by both
+    // plug-ins) would add.  The working set also counts pages of the system
     // DLLs brought in and trimmed again as they are used, and swings by more
     // than 2 MiB between two censuses with nothing allocated; it gets 6 MiB,
     // still below what the leak of 100 bytes a frame would add.
@@ -327,5 +351,8 @@ TEST(soak, objects_and_memory_stay_flat_over_100000_frames_and_200_dialogs) {
     EXPECT_LE(at_end.pagefile, at_baseline.pagefile + pagefile_tolerance);
     EXPECT_LE(at_end.working_set, at_baseline.working_set + working_set_tolerance);
 }
+
+INSTANTIATE_TEST_SUITE_P(plugins, soak, ::testing::ValuesIn(soak_runs),
+                         [](const ::testing::TestParamInfo<soak_run>& info) { return info.param.plugin->label; });
 
 } // namespace

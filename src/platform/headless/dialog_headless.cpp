@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int settings_template = 101;
+// The caption of template 101, until the procedure sets another.
+constexpr const char* template_caption = "Pixtrel";
 constexpr uint32_t bn_clicked = 0;
 constexpr uint32_t cbn_selchange = 1;
 constexpr uint32_t cbn_editchange = 5;
@@ -83,6 +85,7 @@ void open_from_template(pt_window parent, intptr_t init, pt_dialog_proc proc) {
     dialog.view.parent = parent;
     dialog.view.init_value = init;
     dialog.view.selection = -1;
+    copy_text(dialog.view.caption, template_caption);
     for (int i = 0; i < PIXTREL_DIALOG_CONTROLS; ++i) {
         const control_template& t = dialog_template[i];
         pixtrel_dialog_control& c = dialog.view.controls[i];
@@ -290,6 +293,17 @@ intptr_t pt_send_message(pt_window window, uint32_t message, uintptr_t wparam, i
     case pt_bm_getcheck: return is_check_button(c) ? c.check : 0;
     default: return 0;
     }
+}
+
+void pt_set_window_text(pt_window window, const char* text) {
+    if (dialog.open && window == &dialog && text != nullptr) copy_text(dialog.view.caption, text);
+}
+
+// A click on a disabled control sends nothing (click above).
+void pt_enable_window(pt_window window, bool enabled) {
+    if (!dialog.open) return;
+    const int i = control_index(window);
+    if (i >= 0) dialog.view.controls[i].enabled = enabled ? 1 : 0;
 }
 
 void pt_end_dialog(pt_window window, intptr_t result) {

@@ -80,3 +80,7 @@ intptr_t pt_send_message(pt_window window, uint32_t message, uintptr_t wparam, i
 }
 
 void pt_end_dialog(pt_window dialog, intptr_t result) { EndDialog(static_cast<HWND>(dialog), result); }
+
+void pt_set_window_text(pt_window window, const char* text) { SetWindowTextA(static_cast<HWND>(window), text); }
+
+void pt_enable_window(pt_window window, bool enabled) { EnableWindow(static_cast<HWND>(window), enabled ? TRUE : FALSE); }

@@ -1,0 +1,156 @@
+// One visible line of the complete renderer, stage by stage: the window
+// mask, the row of each background the line shows, the sprite row from the
+// line buffer, and the pass that stacks them and applies the colour effect
+// (SSE2 when the processor has it).  The rows are static scratch: the plug-in
+// draws on one thread.
+#include <cstdint>
+#include <cstring>
+
+#include "plugin/state.h"
+#include "render_complete/complete_rows.h"
+#include "render_complete/layer_pixels.h"
+
+namespace {
+
+constexpr uint16_t dispcnt_forced_blank = 1u << 7;
+constexpr uint16_t dispcnt_obj = 1u << 12;
+constexpr uint16_t forced_blank_colour = 0x7FFF;
+
+// The backgrounds each mode has (bit n: BGn); modes 6 and 7 none.
+constexpr uint8_t mode_layers[8] = {0x0F, 0x07, 0x0C, 0x04, 0x04, 0x04, 0x00, 0x00};
+constexpr uint8_t mode_affine[8] = {0x00, 0x04, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// Each with row_slack pixels on both sides, for the text walk.
+alignas(16) uint16_t bg_rows[4][row_slack + complete_width + row_slack];
+alignas(16) uint16_t obj_values[complete_width];
+alignas(16) uint8_t window_mask[complete_width];
+
+// The sprite row: the line buffer's palette indices where it holds a
+// colour.  Returns the priorities (bit p) that have a colour somewhere.
+uint32_t sprite_row(const complete_obj_line& objects, uint16_t* values) {
+    uint32_t priorities = 0;
+    for (int32_t x = 0; x < complete_width; ++x) {
+        const uint32_t a = objects.attr[x];
+        const uint32_t opaque = (a & obj_opaque) != 0;
+        values[x] = static_cast<uint16_t>(objects.index[x] | (opaque ^ 1u) << 15);
+        priorities |= opaque << (a & obj_priority_mask);
+    }
+    return priorities;
+}
+
+// The line's layers from the back to the front: by priority, a background
+// of lower number in front of one of the same priority, the sprites of a
+// priority in front of the backgrounds of that priority.
+layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_priorities) {
+    layer_stack stack{};
+    for (int32_t p = 3; p >= 0; --p) {
+        for (int32_t n = 3; n >= 0; --n) {
+            if (!(layers & (1u << n))) continue;
+            if ((io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(n)) & 3) != p) continue;
+            stack.layer[stack.count] = static_cast<int8_t>(n);
+            stack.priority[stack.count++] = static_cast<int8_t>(p);
+        }
+        if (sprite_priorities & (1u << p)) {
+            stack.layer[stack.count] = stack_sprites;
+            stack.priority[stack.count++] = static_cast<int8_t>(p);
+        }
+    }
+    return stack;
+}
+
+void background_row(const complete_line_input& in, int32_t n, row_cover cover, uint16_t* row) {
+    const int32_t mode = in.dispcnt & 7;
+    if (mode >= 3) {
+        const bg_mosaic m = bg_mosaic_of(in.block, 2, in.line);
+        complete_bitmap_row(in.block, in.dispcnt, in.affine_x[0], in.affine_y[0], m.width, cover, row);
+    } else if (mode_affine[mode] & (1u << n)) {
+        const bg_mosaic m = bg_mosaic_of(in.block, n, in.line);
+        complete_affine_row(in.block, n, in.affine_x[n - 2], in.affine_y[n - 2], m.width, cover, row);
+    } else {
+        complete_text_row(in.block, n, in.line, cover, row);
+    }
+}
+
+// The stack's layers read from the front to the back, each background only
+// where the layers in front leave its pixels undecided; the layers behind
+// the point where every pixel is decided are dropped from the stack.
+void read_layers(const complete_line_input& in, const complete_obj_line& objects, uint8_t need, layer_stack& stack,
+                 compose_rows& rows) {
+    alignas(16) static uint8_t depth_row[8 + complete_width + 8];
+    uint8_t* depth = depth_row + 8;
+    std::memset(depth_row, need, 8);
+    std::memset(depth, 0, complete_width);
+    std::memset(depth + complete_width, need, 8);
+    const bool sse2 = cpu_features.sse2 != 0;
+    bool any_in_front = false; // the depth row still all 0: nothing to pass over
+    for (int32_t k = stack.count - 1; k >= 0; --k) {
+        const int32_t n = stack.layer[k];
+        bool open;
+        if (n == stack_sprites) {
+            open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_values, objects.attr, window_mask,
+                                                                           stack.priority[k], need, depth);
+            any_in_front = true;
+        } else {
+            uint16_t* row = bg_rows[n] + row_slack;
+            background_row(in, n, {any_in_front ? depth : nullptr, need}, row);
+            any_in_front = true;
+            rows.bg[n] = row;
+            open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(row, window_mask,
+                                                                         static_cast<uint8_t>(1u << n), need, depth);
+        }
+        if (!open) {
+            // Entries [k, count) decide every pixel.
+            for (int32_t i = k; i < stack.count; ++i) {
+                stack.layer[i - k] = stack.layer[i];
+                stack.priority[i - k] = stack.priority[i];
+            }
+            stack.count -= k;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+line_blend line_blend_of(const uint8_t* block) {
+    const uint16_t cnt = io_reg(block, complete_regs::bldcnt);
+    const uint16_t alpha = io_reg(block, complete_regs::bldalpha);
+    const int32_t evy = io_reg(block, complete_regs::bldy) & 31;
+    auto capped = [](int32_t v) { return v > 16 ? 16 : v; };
+    return {static_cast<uint16_t>(cnt & 0x3F), static_cast<uint16_t>((cnt >> 8) & 0x3F), (cnt >> 6) & 3,
+            capped(alpha & 31), capped((alpha >> 8) & 31), capped(evy)};
+}
+
+void complete_compose_line(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row) {
+    const uint16_t dispcnt = input.dispcnt;
+    if (dispcnt & dispcnt_forced_blank) {
+        for (int32_t x = 0; x < complete_width; ++x) row[x] = forced_blank_colour;
+        return;
+    }
+    const uint8_t* block = input.block;
+    const int32_t mode = dispcnt & 7;
+    const uint32_t layers = mode_layers[mode] & (dispcnt >> 8) & input.shown_layers;
+    const bool sprites = mode < 6 && (dispcnt & dispcnt_obj) && (input.shown_layers & shown_obj);
+
+    compose_rows rows{};
+    // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
+    complete_window_mask(block, input.line, mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt,
+                         objects, window_mask);
+    const uint32_t sprite_priorities = sprites ? sprite_row(objects, obj_values) : 0;
+    rows.obj = obj_values;
+    rows.obj_attr = objects.attr;
+    rows.mask = window_mask;
+    rows.palettes = block + complete_regs::bg_palette;
+    rows.direct = static_cast<uint16_t>(mode == 3 || mode == 5 ? 1u << 2 : 0u);
+
+    layer_stack stack = stack_of(block, layers, sprite_priorities);
+    const line_blend blend = line_blend_of(block);
+    // The layer below the top-most is looked at only when something can be
+    // blended with it.
+    read_layers(input, objects, blend.second != 0 ? 2 : 1, stack, rows);
+    if (cpu_features.sse2) {
+        compose_pixels_sse2(rows, stack, blend, row);
+    } else {
+        compose_pixels_scalar(rows, stack, blend, row);
+    }
+}

@@ -1,0 +1,246 @@
+// The sprite line buffer of a line, filled as the hardware fills it during
+// the line before: the sprites in OAM order, each one's pixels on the line
+// merged into the buffer by the rules of complete_line.h.
+//
+// Each sprite's part of the line is first made into a row of its own
+// (sprite_pixels: each column's colour number and whether it lies inside
+// the sprite), then merged (SSE2 when the processor has it).  A plain
+// sprite's texel row is read a tile at a time and copied to the screen
+// (mirrored when flipped); with mosaic each column takes its block's first;
+// an affine sprite's texels are found column by column from its transform.
+#include <cstdint>
+#include <cstring>
+
+#include "plugin/state.h"
+#include "render_complete/complete_rows.h"
+#include "render_complete/object_merge.h"
+
+namespace {
+
+constexpr int32_t widths[16] = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
+constexpr int32_t heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
+constexpr uint32_t tile_mask = complete_regs::obj_tiles_size - 1;
+
+// The height of a sprite's box by attribute 0's bits 8-9 (plain, affine,
+// disabled, affine double size) and its shape and size; 0 where nothing shows.
+constexpr auto box_heights = [] {
+    struct table {
+        int32_t rows[4][16];
+        constexpr const int32_t* operator[](uint32_t i) const { return rows[i]; }
+    } t{};
+    for (int32_t k = 0; k < 16; ++k) {
+        t.rows[0][k] = heights[k];
+        t.rows[1][k] = heights[k];
+        t.rows[2][k] = 0;
+        t.rows[3][k] = 2 * heights[k];
+    }
+    return t;
+}();
+
+constexpr uint32_t attr0_affine = 1u << 8;
+constexpr uint32_t attr0_double = 1u << 9; // affine; otherwise: disabled
+constexpr uint32_t attr0_mosaic = 1u << 12;
+constexpr uint32_t attr0_256 = 1u << 13;
+constexpr uint32_t attr1_hflip = 1u << 12;
+constexpr uint32_t attr1_vflip = 1u << 13;
+
+// What a line's sprites are read with.
+struct fill_state {
+    const uint8_t* block;
+    const uint8_t* tiles;
+    int32_t line;
+    bool bitmap_mode;
+    bool one_dimensional;
+    int32_t mosaic_w, mosaic_h;
+};
+
+// One sprite, decoded.
+struct sprite {
+    int32_t x, w, h, box_w, box_h;
+    uint32_t tile, attr1;
+    bool colours256, affine, mosaic;
+    uint32_t stride; // tile units from one tile row of the sprite to the next
+};
+
+// The colour number of texel (tx, ty), 0 <= tx < w, 0 <= ty < h.
+inline uint8_t texel(const fill_state& f, const sprite& s, int32_t tx, int32_t ty) {
+    const uint32_t row_units = s.tile + static_cast<uint32_t>(ty >> 3) * s.stride;
+    if (s.colours256) {
+        return f.tiles[((row_units + static_cast<uint32_t>(tx >> 3) * 2) * 32 + static_cast<uint32_t>(ty & 7) * 8 +
+                        static_cast<uint32_t>(tx & 7)) & tile_mask];
+    }
+    const uint32_t a = ((row_units + static_cast<uint32_t>(tx >> 3)) * 32 + static_cast<uint32_t>(ty & 7) * 4 +
+                        static_cast<uint32_t>((tx & 7) >> 1)) & tile_mask;
+    return static_cast<uint8_t>((f.tiles[a] >> ((tx & 1) * 4)) & 15u);
+}
+
+// Texel row ty of a plain sprite, all w texels, a tile at a time.  A tile
+// row (8 or 4 bytes, as aligned) never runs past the end of the tiles.
+void texel_row(const fill_state& f, const sprite& s, int32_t ty, uint8_t* out) {
+    const uint32_t row_units = s.tile + static_cast<uint32_t>(ty >> 3) * s.stride;
+    const int32_t tiles = s.w >> 3;
+    if (s.colours256) {
+        for (int32_t t = 0; t < tiles; ++t) {
+            const uint32_t a = ((row_units + static_cast<uint32_t>(t) * 2) * 32 + static_cast<uint32_t>(ty & 7) * 8) & tile_mask;
+            std::memcpy(out + 8 * t, f.tiles + a, 8);
+        }
+        return;
+    }
+    for (int32_t t = 0; t < tiles; ++t) {
+        const uint32_t a = ((row_units + static_cast<uint32_t>(t)) * 32 + static_cast<uint32_t>(ty & 7) * 4) & tile_mask;
+        for (int32_t i = 0; i < 4; ++i) {
+            const uint32_t b = f.tiles[a + static_cast<uint32_t>(i)];
+            out[8 * t + 2 * i] = static_cast<uint8_t>(b & 15u);
+            out[8 * t + 2 * i + 1] = static_cast<uint8_t>(b >> 4);
+        }
+    }
+}
+
+void plain_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
+    alignas(16) uint8_t texels[64];
+    texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, texels);
+    const bool hflip = (s.attr1 & attr1_hflip) != 0;
+    if (s.mosaic) {
+        for (int32_t x = x0; x < x1; ++x) {
+            const int32_t sx = x - x % f.mosaic_w - s.x;
+            p.inside[x] = sx >= 0;
+            if (sx >= 0) p.colour[x] = texels[hflip ? s.w - 1 - sx : sx];
+        }
+        return;
+    }
+    const int32_t n = x1 - x0;
+    if (hflip) {
+        const uint8_t* from = texels + (s.w - 1 - (x0 - s.x));
+        for (int32_t i = 0; i < n; ++i) p.colour[x0 + i] = from[-i];
+    } else {
+        std::memcpy(p.colour + x0, texels + (x0 - s.x), static_cast<size_t>(n));
+    }
+    std::memset(p.inside + x0, 1, static_cast<size_t>(n));
+}
+
+template <bool colours256>
+void affine_texels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
+    const uint32_t group = complete_regs::oam + ((s.attr1 >> 9) & 31u) * 32;
+    const int32_t pa = static_cast<int16_t>(block_read16(f.block, group + 6));
+    const int32_t pb = static_cast<int16_t>(block_read16(f.block, group + 14));
+    const int32_t pc = static_cast<int16_t>(block_read16(f.block, group + 22));
+    const int32_t pd = static_cast<int16_t>(block_read16(f.block, group + 30));
+    const int32_t dy = row - s.box_h / 2;
+    const int32_t centre = s.x + s.box_w / 2;
+    const uint32_t w = static_cast<uint32_t>(s.w), h = static_cast<uint32_t>(s.h);
+    if (s.mosaic) {
+        for (int32_t x = x0; x < x1; ++x) {
+            const int32_t sx = x - x % f.mosaic_w;
+            const int32_t dx = sx - centre;
+            const int32_t tx = ((pa * dx + pb * dy) >> 8) + s.w / 2;
+            const int32_t ty = ((pc * dx + pd * dy) >> 8) + s.h / 2;
+            // A mosaic block's first column left of the box: outside.
+            const bool inside = sx >= s.x && static_cast<uint32_t>(tx) < w && static_cast<uint32_t>(ty) < h;
+            p.inside[x] = inside;
+            if (inside) p.colour[x] = texel(f, s, tx, ty);
+        }
+        return;
+    }
+    // The transform's sums stepped column by column: the same values as
+    // PA * dx + PB * dy and PC * dx + PD * dy.
+    int32_t u = pa * (x0 - centre) + pb * dy + (s.w / 2) * 256;
+    int32_t v = pc * (x0 - centre) + pd * dy + (s.h / 2) * 256;
+    for (int32_t x = x0; x < x1; ++x, u += pa, v += pc) {
+        const uint32_t tx = static_cast<uint32_t>(u >> 8), ty = static_cast<uint32_t>(v >> 8);
+        const bool inside = tx < w && ty < h;
+        p.inside[x] = inside;
+        if (!inside) continue;
+        const uint32_t units = s.tile + (ty >> 3) * s.stride;
+        if (colours256) {
+            p.colour[x] = f.tiles[((units + (tx >> 3) * 2) * 32 + (ty & 7) * 8 + (tx & 7)) & tile_mask];
+        } else {
+            const uint32_t b = f.tiles[((units + (tx >> 3)) * 32 + (ty & 7) * 4 + ((tx & 7) >> 1)) & tile_mask];
+            p.colour[x] = static_cast<uint8_t>((b >> ((tx & 1) * 4)) & 15u);
+        }
+    }
+}
+
+void affine_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
+    (s.colours256 ? affine_texels<true> : affine_texels<false>)(f, s, row, x0, x1, p);
+}
+
+// Decodes OAM entry e (attributes a0, a1, whose box covers the line at
+// `row`); false when it shows nothing.  `row` becomes the sprite's line
+// (within its box) the pixels come from, `merge` what the merge needs.
+bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, sprite& s, int32_t& row, sprite_merge& merge) {
+    if (((a0 >> 10) & 3u) == 3) return false; // OBJ mode 3
+    const uint32_t attr2 = block_read16(e, 4);
+    s.tile = attr2 & 0x3FFu;
+    if (f.bitmap_mode && s.tile < 512) return false;
+    const uint32_t kind = (a0 >> 14) * 4 + (a1 >> 14);
+    s.attr1 = a1;
+    s.affine = (a0 & attr0_affine) != 0;
+    s.w = widths[kind];
+    s.h = heights[kind];
+    s.box_w = (a0 & (attr0_affine | attr0_double)) == (attr0_affine | attr0_double) ? 2 * s.w : s.w;
+    s.box_h = (a0 & (attr0_affine | attr0_double)) == (attr0_affine | attr0_double) ? 2 * s.h : s.h;
+    s.mosaic = (a0 & attr0_mosaic) != 0;
+    if (s.mosaic) {
+        row = (f.line - f.line % f.mosaic_h - static_cast<int32_t>(a0 & 0xFF)) & 255;
+        if (row >= s.box_h) return false; // the block's first line lies outside
+    }
+    const int32_t x = static_cast<int32_t>(a1 & 0x1FF);
+    s.x = x >= 256 ? x - 512 : x;
+    merge.x0 = s.x < 0 ? 0 : s.x;
+    merge.x1 = s.x + s.box_w > complete_width ? complete_width : s.x + s.box_w;
+    if (merge.x0 >= merge.x1) return false;
+    s.colours256 = (a0 & attr0_256) != 0;
+    merge.bank = static_cast<uint8_t>(s.colours256 ? 0u : (attr2 >> 12) * 16u);
+    merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> 10) & 3u) == 1 ? obj_semi : 0u));
+    if (f.one_dimensional) {
+        s.stride = static_cast<uint32_t>(s.w >> 3) * (s.colours256 ? 2u : 1u);
+    } else {
+        s.stride = 32;
+        if (s.colours256) s.tile &= ~1u;
+    }
+    return true;
+}
+
+} // namespace
+
+void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line* objects) {
+    std::memset(objects->index, 0, sizeof objects->index);
+    std::memset(objects->attr, 3, sizeof objects->attr);
+    const uint16_t dispcnt = io_reg(block, 0);
+    const int32_t mode = dispcnt & 7;
+    if (mode >= 6) return; // modes 6 and 7 show no sprite
+    const uint16_t mosaic = io_reg(block, complete_regs::mosaic);
+    const fill_state f{block,        block + complete_regs::obj_tiles, line, mode >= 3, (dispcnt & (1u << 6)) != 0,
+                       (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
+    const bool sse2 = cpu_features.sse2 != 0;
+    // `inside` stays 0 outside the span being merged.
+    alignas(16) static sprite_pixels pixels;
+    const uint8_t* oam = block + complete_regs::oam;
+    for (uint32_t n = 0; n < 128; ++n) {
+        const uint8_t* e = oam + 8 * n;
+        uint32_t attributes;
+        std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
+        const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
+        // The box's height: double for double size, 0 for shape 3 and for a
+        // disabled sprite.
+        const uint32_t kind = (a0 >> 14) * 4 + (a1 >> 14);
+        const int32_t row = (line - static_cast<int32_t>(a0 & 0xFF)) & 255;
+        if (row >= box_heights[(a0 >> 8) & 3][kind]) continue;
+        sprite s;
+        sprite_merge merge;
+        int32_t from_row = row;
+        if (!decode(f, e, a0, a1, s, from_row, merge)) continue;
+        if (s.affine) {
+            affine_pixels(f, s, from_row, merge.x0, merge.x1, pixels);
+        } else {
+            plain_pixels(f, s, from_row, merge.x0, merge.x1, pixels);
+        }
+        const bool window = ((a0 >> 10) & 3u) == 2;
+        if (sse2) {
+            (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(pixels, merge, objects);
+        } else {
+            (window ? merge_window_pixels_scalar : merge_sprite_pixels_scalar)(pixels, merge, objects);
+        }
+        std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
+    }
+}

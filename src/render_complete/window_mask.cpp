@@ -1,0 +1,83 @@
+// The window mask: which area each pixel of the line lies in, as the bits of
+// WININ/WINOUT that area gives it.  Painted from the back: the outside, the
+// OBJ window's pixels, WIN1's span, WIN0's span.
+#include <cstdint>
+#include <cstring>
+
+#include "render_complete/complete_rows.h"
+
+namespace {
+
+constexpr uint16_t dispcnt_obj = 1u << 12;
+constexpr uint16_t dispcnt_win0 = 1u << 13;
+constexpr uint16_t dispcnt_win1 = 1u << 14;
+constexpr uint16_t dispcnt_objwin = 1u << 15;
+
+// The window's edges as written cover [start, end) of 0..limit: nothing when
+// they are equal, up to the edge and round from 0 when the first is larger.
+struct span_pair {
+    int32_t start[2];
+    int32_t end[2];
+    int32_t count;
+};
+
+span_pair spans_of(int32_t first, int32_t second, int32_t limit) {
+    const int32_t clipped = second > limit ? limit : second;
+    span_pair s{};
+    if (first < second) {
+        s.start[0] = first;
+        s.end[0] = clipped;
+        s.count = first < clipped ? 1 : 0;
+    } else if (first > second) {
+        s.count = 0;
+        if (first < limit) {
+            s.start[s.count] = first;
+            s.end[s.count] = limit;
+            ++s.count;
+        }
+        if (clipped > 0) {
+            s.start[s.count] = 0;
+            s.end[s.count] = clipped;
+            ++s.count;
+        }
+    }
+    return s;
+}
+
+bool covers(const span_pair& s, int32_t v) {
+    for (int32_t k = 0; k < s.count; ++k)
+        if (v >= s.start[k] && v < s.end[k]) return true;
+    return false;
+}
+
+// Window n (0 or 1) over the mask where it covers the line.
+void paint_window(const uint8_t* block, int32_t n, int32_t line, uint8_t bits, uint8_t* mask) {
+    const uint16_t h = io_reg(block, complete_regs::win0h + 2 * static_cast<uint32_t>(n));
+    const uint16_t v = io_reg(block, complete_regs::win0h + 4 + 2 * static_cast<uint32_t>(n));
+    if (!covers(spans_of(v >> 8, v & 0xFF, 160), line)) return;
+    const span_pair x = spans_of(h >> 8, h & 0xFF, complete_width);
+    for (int32_t k = 0; k < x.count; ++k) std::memset(mask + x.start[k], bits, static_cast<size_t>(x.end[k] - x.start[k]));
+}
+
+} // namespace
+
+void complete_window_mask(const uint8_t* block, int32_t line, uint16_t dispcnt, const complete_obj_line& objects,
+                          uint8_t* mask) {
+    if ((dispcnt & (dispcnt_win0 | dispcnt_win1 | dispcnt_objwin)) == 0) {
+        std::memset(mask, mask_all, complete_width);
+        return;
+    }
+    const uint16_t winin = io_reg(block, complete_regs::winin);
+    const uint16_t winout = io_reg(block, complete_regs::winout);
+    std::memset(mask, winout & mask_all, complete_width);
+    if ((dispcnt & dispcnt_objwin) && (dispcnt & dispcnt_obj)) {
+        const uint8_t bits = static_cast<uint8_t>((winout >> 8) & mask_all);
+        for (int32_t x = 0; x < complete_width; ++x) {
+            static_assert(obj_window == 1u << 4, "the OBJ window bit");
+            const uint8_t in = static_cast<uint8_t>(0u - ((objects.attr[x] >> 4) & 1u));
+            mask[x] = static_cast<uint8_t>((mask[x] & ~in) | (bits & in));
+        }
+    }
+    if (dispcnt & dispcnt_win1) paint_window(block, 1, line, static_cast<uint8_t>((winin >> 8) & mask_all), mask);
+    if (dispcnt & dispcnt_win0) paint_window(block, 0, line, static_cast<uint8_t>(winin & mask_all), mask);
+}

@@ -1,0 +1,69 @@
+// The reference points BGxX/BGxY are counters inside the hardware: loaded
+// from the registers at the start of the frame and again whenever the
+// program writes a register, and advanced after each line by the line's
+// PB (X) and PD (Y).  The plug-in sees the memory block, not the writes: a
+// register whose 28 bits differ from the value last loaded has been written;
+// one written again with the value last loaded reads as unchanged.
+#include "timing_complete/affine_counters.h"
+
+#include <array>
+
+#include "plugin/memory_map.h"
+
+namespace {
+
+constexpr int32_t visible_lines = 160;
+constexpr uint32_t counter_bits = 0x0FFFFFFF;
+
+// Per counter (BG2X, BG2Y, BG3X, BG3Y, in register order): its register,
+// the step added after each line and the register value last loaded.
+constexpr std::array<uint32_t, 4> counter_register = {0x028, 0x02C, 0x038, 0x03C};
+constexpr std::array<uint32_t, 4> step_register = {0x022, 0x026, 0x032, 0x036};
+constexpr std::array<uint32_t, 2> layer_control = {0x00C, 0x00E}; // BG2CNT, BG3CNT
+
+std::array<int32_t, 4> counter = {};
+std::array<uint32_t, 4> last_loaded = {};
+bool loaded = false;
+
+// The counters each visible line of this frame was drawn with.
+std::array<std::array<int32_t, 4>, visible_lines> at_line = {};
+
+constexpr int32_t sign_extend_28(uint32_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value << 4)) >> 4;
+}
+
+// The line whose counters `line` of `layer` shows: with the layer's mosaic
+// bit, the first line of its vertical mosaic block.
+int32_t source_line(int32_t layer, int32_t line) {
+    if (!(io_read16(layer_control[layer]) & bgcnt_mosaic)) return line;
+    const int32_t block_height = ((io_read16(reg_mosaic) >> 4) & 0xF) + 1;
+    return line - line % block_height;
+}
+
+} // namespace
+
+void step_affine_counters(int32_t line) {
+    const bool load_all = line == 0 || !loaded;
+    std::array<int32_t, 4>& kept = at_line[line];
+    for (std::size_t k = 0; k < counter.size(); ++k) {
+        const uint32_t written = io_read32(counter_register[k]) & counter_bits;
+        if (load_all || written != last_loaded[k]) {
+            counter[k] = sign_extend_28(written);
+            last_loaded[k] = written;
+        }
+        kept[k] = counter[k];
+        const int32_t step = static_cast<int16_t>(io_read16(step_register[k]));
+        counter[k] = sign_extend_28(static_cast<uint32_t>(counter[k] + step));
+    }
+    loaded = true;
+}
+
+int32_t affine_counter_x(int32_t layer, int32_t line) { return at_line[source_line(layer, line)][2 * layer]; }
+int32_t affine_counter_y(int32_t layer, int32_t line) { return at_line[source_line(layer, line)][2 * layer + 1]; }
+
+void reset_affine_counters() {
+    loaded = false;
+    counter.fill(0);
+    last_loaded.fill(0);
+    for (auto& kept : at_line) kept.fill(0);
+}

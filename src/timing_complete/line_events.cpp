@@ -1,0 +1,112 @@
+// The complete plug-in's line counter, display status flags, VCOUNT and
+// interrupt requests, as the hardware produces them, and the hand-over of
+// each visible line of a composed frame to the complete renderer.
+//
+// DISPSTAT bits 0-2 change only at the events below, each bit on its own, so
+// that a value the host writes into one stands until that bit's next event:
+//   - bit 1 (H-blank) is set by gpu_hblank and cleared by gpu_advance_line;
+//   - bit 0 (V-blank) is set on entering line 160 and cleared on entering 227;
+//   - bit 2 (VCOUNT match) is set or cleared after every change of line,
+//     the wrap to 0 included, by comparing the line with DISPSTAT's high byte.
+#include <cstdint>
+
+#include "pixtrel/pixtrel.h"
+#include "plugin/host.h"
+#include "plugin/memory_map.h"
+#include "plugin/state.h"
+#include "present/present.h"
+#include "timing_complete/affine_counters.h"
+#include "timing_complete/complete_renderer.h"
+#include "timing_complete/enable_latch.h"
+#include "timing_complete/sprite_lines.h"
+#include "ui/settings.h"
+
+namespace {
+
+constexpr int32_t visible_lines = 160;
+constexpr int32_t vblank_start = 160;
+constexpr int32_t vblank_last = 227;
+constexpr int32_t frame_end = 228;
+
+constexpr uint32_t reg_vcount_setting = 0x005; // DISPSTAT's high byte
+constexpr uint8_t dispstat_vcount = 1u << 2;
+constexpr uint8_t dispstat_vcount_irq = 1u << 5;
+constexpr uint8_t irq_vcount = 1u << 2;
+
+void set_dispstat_bit(uint8_t bit, bool on) {
+    const uint8_t now = io_read8(reg_dispstat);
+    io_write8(reg_dispstat, static_cast<uint8_t>(on ? (now | bit) : (now & ~bit)));
+}
+
+// Requests interrupt `irq` when DISPSTAT's `enable` bit and IE's bit are set.
+void request_if_enabled(uint8_t enable, uint8_t irq) {
+    const uint8_t ie = io_read8(reg_ie);
+    if ((io_read8(reg_dispstat) & enable) && (ie & irq)) host_request_irq(irq, ie);
+}
+
+void compare_vcount() {
+    const bool match = current_line == io_read8(reg_vcount_setting);
+    set_dispstat_bit(dispstat_vcount, match);
+    if (match) request_if_enabled(dispstat_vcount_irq, irq_vcount);
+}
+
+// The layers the settings show: the BG0-BG3 boxes and "OBJ".
+uint8_t shown_layers() {
+    return static_cast<uint8_t>((gpu_settings.shown_backgrounds & 0x0F) |
+                                (gpu_settings.obj_enabled != 0 ? shown_obj : 0));
+}
+
+void draw_line(int32_t line, uint16_t dispcnt) {
+    complete_line_input input;
+    input.block = gpu_memory;
+    input.line = line;
+    input.dispcnt = dispcnt;
+    input.shown_layers = shown_layers();
+    for (int32_t layer = 0; layer < 2; ++layer) {
+        input.affine_x[layer] = affine_counter_x(layer, line);
+        input.affine_y[layer] = affine_counter_y(layer, line);
+    }
+    compose_line(input, sprites_of_line(line), frame_buffer + line * frame_width);
+}
+
+} // namespace
+
+// Both line entry points do nothing unless gpu_reset has set io_regs since
+// the last gpu_init (it is null before and after gpu_close).
+
+extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
+    if (io_regs == nullptr) return;
+    set_dispstat_bit(dispstat_hblank, true);
+    request_if_enabled(dispstat_hblank_irq, irq_hblank);
+
+    const int32_t line = current_line;
+    // Only the frame that will be presented is composed; the delays of the
+    // hardware run in every frame.
+    const bool composed = frame_is_composed();
+    if (line < visible_lines) {
+        const uint16_t dispcnt = latch_dispcnt(io_read16(reg_dispcnt), line);
+        step_affine_counters(line);
+        if (composed) draw_line(line, dispcnt);
+    }
+    fill_sprites_ahead(line, composed);
+}
+
+extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
+    if (io_regs == nullptr) return;
+    set_dispstat_bit(dispstat_hblank, false);
+
+    current_line += 1;
+    io_write8(reg_vcount, static_cast<uint8_t>(current_line));
+    if (current_line == vblank_start) {
+        set_dispstat_bit(dispstat_vblank, true);
+        request_if_enabled(dispstat_vblank_irq, irq_vblank);
+    } else if (current_line == vblank_last) {
+        set_dispstat_bit(dispstat_vblank, false);
+    } else if (current_line >= frame_end) {
+        // The presentation runs while the counter and VCOUNT still hold 228.
+        gpu_present_frame();
+        current_line = 0;
+        io_write8(reg_vcount, 0);
+    }
+    compare_vcount();
+}

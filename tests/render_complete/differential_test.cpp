@@ -1,0 +1,102 @@
+// The fast renderer against the complete reference, row by row on every
+// scene (the feature scenes, the classic ones and random blocks), on the
+// scalar and the SSE2 path: both the sprite line buffers and the rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render_complete/scene_rows.h"
+
+namespace {
+
+// "" when the line buffers of every line agree (the fast one filled on the
+// given path), else the first that differs.
+std::string objects_difference(const char* name, const uint8_t* block, cpu_feature_flags path) {
+    const cpu_feature_flags saved = cpu_features;
+    for (int32_t line = 0; line < 160; ++line) {
+        complete_obj_line fast, reference;
+        cpu_features = path;
+        complete_fill_objects(block, line, &fast);
+        cpu_features = saved;
+        complete_reference_objects(block, line, &reference);
+        for (int32_t x = 0; x < 240; ++x) {
+            if (fast.index[x] == reference.index[x] && fast.attr[x] == reference.attr[x]) continue;
+            char text[200];
+            std::snprintf(text, sizeof text, "%s (%s): line %d's sprite buffer differs first at pixel %d: index %d attr "
+                          "0x%02X expected, index %d attr 0x%02X filled", name, path.sse2 ? "SSE2" : "scalar", line, x,
+                          reference.index[x], reference.attr[x], fast.index[x], fast.attr[x]);
+            return text;
+        }
+    }
+    return "";
+}
+
+void expect_same_as_reference(const char* name, const std::vector<uint8_t>& block) {
+    EXPECT_EQ(objects_difference(name, block.data(), {0, 0}), "");
+    EXPECT_EQ(objects_difference(name, block.data(), {1, 1}), "");
+    const auto expected = scene_rows::draw(block.data(), complete_reference_objects, complete_reference_line, {1, 1});
+    for (const cpu_feature_flags path : {cpu_feature_flags{0, 0}, cpu_feature_flags{1, 1}}) {
+        const auto drawn = scene_rows::draw(block.data(), complete_fill_objects, complete_compose_line, path);
+        EXPECT_EQ(scene_rows::first_difference(name, expected, drawn), "") << (path.sse2 ? "SSE2" : "scalar") << " path";
+    }
+}
+
+void expect_same_as_reference(const complete_scenes::scene* scenes, uint32_t count) {
+    for (uint32_t k = 0; k < count; ++k) {
+        std::vector<uint8_t> block(complete_scenes::block_size);
+        complete_scenes::build_scene(scenes[k], block.data());
+        expect_same_as_reference(scenes[k].name, block);
+    }
+}
+
+TEST(complete_differential, feature_scenes_draw_as_the_reference_draws_them) {
+    expect_same_as_reference(complete_scenes::feature_scenes, complete_scenes::feature_scene_count);
+}
+
+TEST(complete_differential, classic_scenes_draw_as_the_reference_draws_them) {
+    expect_same_as_reference(complete_scenes::classic_scenes, complete_scenes::classic_scene_count);
+}
+
+TEST(complete_differential, random_blocks_draw_as_the_reference_draws_them) {
+    for (uint32_t seed = 1000; seed < 1200; ++seed) {
+        std::vector<uint8_t> block(complete_scenes::block_size);
+        complete_scenes::random_block(block.data(), seed);
+        expect_same_as_reference(("random block " + std::to_string(seed)).c_str(), block);
+    }
+}
+
+// Each line of a scene with the layers of the dialog hidden one at a time,
+// and with inputs whose DISPCNT and affine counters differ from the block's.
+TEST(complete_differential, hidden_layers_and_line_inputs_of_their_own) {
+    for (uint32_t k = 0; k < complete_scenes::feature_scene_count; ++k) {
+        const complete_scenes::scene& scene = complete_scenes::feature_scenes[k];
+        std::vector<uint8_t> block(complete_scenes::block_size);
+        complete_scenes::build_scene(scene, block.data());
+        for (int32_t line = 0; line < 160; line += 7) {
+            complete_obj_line objects;
+            complete_reference_objects(block.data(), line, &objects);
+            complete_line_input in = complete_scenes::line_input(block.data(), line);
+            for (int32_t variant = 0; variant < 8; ++variant) {
+                complete_line_input v = in;
+                if (variant < 5) v.shown_layers = static_cast<uint8_t>(shown_all & ~(1u << variant));
+                if (variant == 5) v.dispcnt = static_cast<uint16_t>(v.dispcnt & ~0x1F00u);
+                if (variant == 6) v.affine_x[0] = v.affine_y[1] = -(1 << 27);
+                if (variant == 7) v.affine_x[1] = v.affine_y[0] = (1 << 27) - 1;
+                uint16_t expected[240], scalar[240], sse2[240];
+                complete_reference_line(v, objects, expected);
+                const cpu_feature_flags saved = cpu_features;
+                cpu_features = {0, 0};
+                complete_compose_line(v, objects, scalar);
+                cpu_features = {1, 1};
+                complete_compose_line(v, objects, sse2);
+                cpu_features = saved;
+                for (int32_t x = 0; x < 240; ++x) {
+                    ASSERT_EQ(scalar[x], expected[x]) << scene.name << " line " << line << " variant " << variant << " pixel " << x;
+                    ASSERT_EQ(sse2[x], expected[x]) << scene.name << " line " << line << " variant " << variant << " pixel " << x;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
