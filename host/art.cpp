@@ -159,8 +159,18 @@ constexpr int heights[12] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64};
 int sprite_width(int shape, int size) { return widths[(shape & 3) * 4 + (size & 3)]; }
 int sprite_height(int shape, int size) { return heights[(shape & 3) * 4 + (size & 3)]; }
 
+// OAM entry of sprite `index`.  Where sprites overlap, the classic plug-in
+// shows the entry with the higher number, the hardware the one with the
+// lower number: on the hardware the sprites take the entries from the last
+// one down, so that they overlap alike.
+namespace {
+uint32_t sprite_entry(const memory_block& mem, int index) {
+    return PIXTREL_OAM + 8 * static_cast<uint32_t>(mem.hardware ? 127 - index : index);
+}
+} // namespace
+
 void put_sprite(const memory_block& mem, int index, const sprite& s) {
-    const uint32_t entry = PIXTREL_OAM + 8 * static_cast<uint32_t>(index);
+    const uint32_t entry = sprite_entry(mem, index);
     const uint16_t a0 = static_cast<uint16_t>((s.y & 0xFF) | (s.colours256 ? 1u << 13 : 0u) | ((s.shape & 3) << 14));
     const uint16_t a1 = static_cast<uint16_t>((s.x & 0x1FF) | (s.hflip ? 1u << 12 : 0u) | ((s.size & 3) << 14));
     const uint16_t a2 = static_cast<uint16_t>((s.tile & 0x3FF) | ((s.bank & 15) << 12));
@@ -170,7 +180,7 @@ void put_sprite(const memory_block& mem, int index, const sprite& s) {
 }
 
 void hide_sprite(const memory_block& mem, int index) {
-    mem.put16(PIXTREL_OAM + 8 * static_cast<uint32_t>(index), 160);
+    mem.put16(sprite_entry(mem, index), 160);
 }
 
 void bg_ramp(const memory_block& mem, int first, int count, uint16_t a, uint16_t b) {

@@ -86,6 +86,7 @@ struct sprite {
     bool hflip = false;
     int bank = 0;
 };
+// Sprite `index` (0-127): the one with the higher index lies in front.
 void put_sprite(const memory_block& mem, int index, const sprite& s);
 void hide_sprite(const memory_block& mem, int index);
 

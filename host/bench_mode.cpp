@@ -192,6 +192,7 @@ unsigned long long trace_bytes(const std::string& folder) {
 void serve(const plugin_library& lib) {
     host.lib = lib;
     host.mem.base = memory_block(lib);
+    host.mem.hardware = draws_as_hardware(plugin_name(lib));
 }
 
 // One of the demo's own scenes, driven by its interrupt handlers as in the

@@ -85,6 +85,8 @@ std::string plugin_name(const plugin_library& lib) {
     return text != nullptr ? text : "a plug-in without a name";
 }
 
+bool draws_as_hardware(const std::string& name) { return name.rfind("Pixtrel (complete", 0) == 0; }
+
 void probe_blit_detection() {
     SetPixel(host.window_dc, 0, 0, marker);
     GdiFlush();

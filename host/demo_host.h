@@ -37,6 +37,9 @@ bool start_plugin(std::string& error);
 
 // The plug-in's name, gpu_get(0x600).
 std::string plugin_name(const plugin_library& lib);
+// Whether a plug-in of that name draws as the display hardware does: the
+// complete plug-in and its debug form ("Pixtrel (complete...").
+bool draws_as_hardware(const std::string& name);
 
 // Sees whether the window's pixels can be read back; presented frames are
 // then counted by watching the plug-in's blit overwrite a marker pixel.

@@ -116,6 +116,14 @@ uint16_t mix(uint16_t a, uint16_t b, int t);
 // The block, with typed writers.  All offsets are from the start of the block.
 struct memory_block {
     uint8_t* base = nullptr;
+    // Whether the plug-in draws as the display hardware does: sprite tiles
+    // by DISPCNT's mapping bit, colour 0 transparent in 16-colour
+    // backgrounds, effects on their targets only, the bitmap modes through
+    // BG2's transform.  The classic scenes then lay out and program what
+    // gives the picture they show on pixtrel.dll, which draws a simpler
+    // display: linear sprite rows, opaque 16-colour backgrounds and no
+    // transform in the plain bitmap modes.
+    bool hardware = false;
 
     void put8(uint32_t offset, uint8_t v) const { base[offset] = v; }
     void put16(uint32_t offset, uint16_t v) const { std::memcpy(base + offset, &v, sizeof v); }
@@ -141,6 +149,9 @@ struct memory_block {
     }
     uint16_t bg_colour_at(int index) const { return get16(PIXTREL_BG_PALETTE + 2 * static_cast<uint32_t>(index)); }
     uint8_t* vram(uint32_t offset = 0) const { return base + PIXTREL_VRAM + offset; }
+    // DISPCNT's sprite mapping bit for the sprite art (sprite_art.h): the
+    // one-dimensional mapping its tiles are laid out in on the hardware.
+    uint16_t sprite_mapping() const { return hardware ? obj_1d : 0; }
 };
 
 } // namespace demo

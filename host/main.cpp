@@ -17,7 +17,9 @@
 //   The scenes: the classic ones, and after them the complete ones, which
 //   show what only the complete plug-in draws.  By default a plug-in named
 //   "Pixtrel (complete...)" gets all of them, any other the classic ones;
-//   --scenes chooses.
+//   --scenes chooses.  On such a plug-in the classic scenes lay out their
+//   sprites and program their layers as the hardware reads them, so that
+//   they look as they do on pixtrel.dll.
 //   pixtrel-demo --bench [--frames N] [--dll PATH] [--against PATH]
 //       Headless: each benchmark scene for N frames (default about a second)
 //       with the frame limit off, and a table of the times and frames per
@@ -410,8 +412,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     probe_blit_detection();
-    // The complete scenes on the complete plug-in (and its debug form).
-    choose_scenes(opt.all_scenes >= 0 ? opt.all_scenes == 1 : host.plugin_name.rfind("Pixtrel (complete", 0) == 0);
+    // The complete plug-in (and its debug form) draws as the hardware does:
+    // the classic scenes lay out their art for it, and it gets the complete
+    // scenes too.
+    const bool complete = draws_as_hardware(host.plugin_name);
+    host.mem.hardware = complete;
+    choose_scenes(opt.all_scenes >= 0 ? opt.all_scenes == 1 : complete);
     if (opt.first_scene >= runner.count) {
         report_failure(opt, "scene " + std::to_string(opt.first_scene + 1) + " is not among the " +
                                 std::to_string(runner.count) + " scenes shown on " + host.plugin_name +

@@ -105,17 +105,23 @@ void start(const memory_block& mem) {
     bg_ramp(mem, c_glass + 3, 4, rgb(31, 31, 24), rgb(18, 26, 28));
     load_sprite_palette(mem);
 
+    canvas w = water();
+    opaque_colour0(mem, w, water_bank, 12);
     tile_set t16 = tiles16();
-    load_background(mem, t16, map_offset(3), water());
+    load_background(mem, t16, map_offset(3), w);
     tile_set t256 = tiles256();
     load_background(mem, t256, map_offset(2), reef());
     load_background(mem, t256, map_offset(1), glass());
     mem.io16(bgcnt(3), tiled_control(3, 3, false));
     mem.io16(bgcnt(2), tiled_control(2, 2, true));
     mem.io16(bgcnt(1), tiled_control(1, 1, true));
-    mem.io16(dispcnt, mode(0) | bg_on(1) | bg_on(2) | bg_on(3) | obj_on);
-    // BG1 over BG2, the background drawn just before it.
-    mem.io16(bldcnt, effect_alpha | blend_first(layer_bit(1)) | blend_second(layer_bit(2)));
+    mem.io16(dispcnt, mode(0) | bg_on(1) | bg_on(2) | bg_on(3) | obj_on | mem.sprite_mapping());
+    // BG1 over BG2, the background drawn just before it: the classic
+    // plug-in blends BG1 with whatever shows through BG2, the hardware with
+    // the layer right below it if that is a second target, so BG3 is one
+    // too.
+    mem.io16(bldcnt, effect_alpha | blend_first(layer_bit(1)) |
+                         blend_second(layer_bit(2) | (mem.hardware ? layer_bit(3) : 0)));
     art = load_sprite_art(mem, "");
 }
 

@@ -66,13 +66,15 @@ void start(const memory_block& mem) {
     mem.bg_colour(c_outline, rgb(3, 1, 6));
     mem.bg_colour(c_caption, rgb(31, 31, 31));
     load_sprite_palette(mem);
+    canvas b = board();
+    opaque_colour0(mem, b, board_bank, 4);
     tile_set t16 = tiles16();
-    load_background(mem, t16, map_offset(3), board());
+    load_background(mem, t16, map_offset(3), b);
     tile_set t256 = tiles256();
     load_background(mem, t256, map_offset(2), logo());
     mem.io16(bgcnt(3), tiled_control(3, 3, false));
     mem.io16(bgcnt(2), tiled_control(2, 1, true));
-    mem.io16(dispcnt, mode(0) | bg_on(2) | bg_on(3) | obj_on);
+    mem.io16(dispcnt, mode(0) | bg_on(2) | bg_on(3) | obj_on | mem.sprite_mapping());
     art = load_sprite_art(mem, "");
 }
 
@@ -83,6 +85,9 @@ void vblank(const memory_block& mem, int t) {
     const int evy = triangle(phase, cycle / 2, strongest);
     if (phase < cycle / 2) {
         mem.io16(bldcnt, effect_darken | blend_first(layer_bit(2) | layer_bit(3)));
+    } else if (mem.hardware) {
+        // The hardware brightens its first targets alone.
+        mem.io16(bldcnt, effect_brighten | blend_first(layer_bit(2) | layer_bit(3)));
     } else {
         mem.io16(bldcnt, effect_brighten);
     }

@@ -23,7 +23,13 @@ void start(const memory_block& mem) {
         hues[static_cast<size_t>(i)] = rgb(r, g, b);
     }
     load_sprite_palette(mem);
-    mem.io16(dispcnt, mode(3) | bg_on(2) | obj_on);
+    mem.io16(dispcnt, mode(3) | bg_on(2) | obj_on | mem.sprite_mapping());
+    // The hardware draws the bitmap through BG2's transform: one step of the
+    // picture a pixel.
+    if (mem.hardware) {
+        mem.io16(bg2pa, 0x100);
+        mem.io16(bg2pd, 0x100);
+    }
     art = load_sprite_art(mem, "");
 }
 

@@ -61,33 +61,35 @@ void start(const memory_block& mem) {
     draw_picture(mem, 0, c_ring, c_spoke, "ROTATION");
     draw_picture(mem, second_frame, c_other, c_other_spoke, "FRAME 1");
     load_sprite_palette(mem);
-    mem.io16(dispcnt, mode(4) | bg_on(2) | obj_on);
+    mem.io16(dispcnt, mode(4) | bg_on(2) | obj_on | mem.sprite_mapping());
     art = load_sprite_art(mem, "");
 }
 
 // BG2's parameters for a turn by `angle` (256 a full turn) and a zoom of
-// 256 / k256 about the picture's centre.  The plug-in takes screen pixel
-// (i, r) from column i + (X + r * PB + i * PA) / 256 and row
-// r + (Y + r * PD + i * PC) / 256 of the picture.
+// 256 / k256 about the picture's centre.  The classic plug-in takes screen
+// pixel (i, r) from column i + (X + r * PB + i * PA) / 256 and row
+// r + (Y + r * PD + i * PC) / 256 of the picture; the hardware leaves out
+// the i and the r, so it gets PA and PD one pixel (256) larger.
 void set_rotation(const memory_block& mem, int angle, int k256) {
     const double a = angle * 6.283185307179586 / 256.0, k = k256 / 256.0;
     const double c = k * std::cos(a), s = k * std::sin(a);
     const double cx = 120, cy = 80;
     const int pa = static_cast<int>(std::lround((c - 1) * 256)), pb = static_cast<int>(std::lround(-s * 256));
     const int pc = static_cast<int>(std::lround(s * 256)), pd = pa;
+    const int step = mem.hardware ? 256 : 0;
     const int x0 = static_cast<int>(std::lround((cx - c * cx + s * cy) * 256));
     const int y0 = static_cast<int>(std::lround((cy - s * cx - c * cy) * 256));
-    mem.io16(bg2pa, static_cast<uint16_t>(pa));
+    mem.io16(bg2pa, static_cast<uint16_t>(pa + step));
     mem.io16(bg2pb, static_cast<uint16_t>(pb));
     mem.io16(bg2pc, static_cast<uint16_t>(pc));
-    mem.io16(bg2pd, static_cast<uint16_t>(pd));
+    mem.io16(bg2pd, static_cast<uint16_t>(pd + step));
     mem.io32(bg2x, static_cast<uint32_t>(x0) & 0x0FFFFFFF);
     mem.io32(bg2y, static_cast<uint32_t>(y0) & 0x0FFFFFFF);
 }
 
 void vblank(const memory_block& mem, int t) {
     const bool flipped = (t / 64) % 2 == 1;
-    mem.io16(dispcnt, mode(4) | bg_on(2) | obj_on | (flipped ? frame_select : 0));
+    mem.io16(dispcnt, mode(4) | bg_on(2) | obj_on | mem.sprite_mapping() | (flipped ? frame_select : 0));
     if (t < mosaic_frames) {
         // The mosaic path draws the picture unturned, in blocks.
         const int size = mosaic_frames - 1 - t;

@@ -35,7 +35,13 @@ void start(const memory_block& mem) {
     shown = 0;
     load_sprite_palette(mem);
     art = load_sprite_art(mem, "");
-    mem.io16(dispcnt, mode(5) | bg_on(2) | obj_on);
+    mem.io16(dispcnt, mode(5) | bg_on(2) | obj_on | mem.sprite_mapping());
+    // The hardware draws the bitmap through BG2's transform: one step of the
+    // picture a pixel (the classic plug-in adds the screen position itself).
+    if (mem.hardware) {
+        mem.io16(bg2pa, 0x100);
+        mem.io16(bg2pd, 0x100);
+    }
 }
 
 // Two rippling sources moving about: interference rings.
@@ -59,7 +65,7 @@ void vblank(const memory_block& mem, int t) {
     const int back = 1 - shown;
     draw(mem.vram(frames[back]), t);
     shown = back;
-    mem.io16(dispcnt, mode(5) | bg_on(2) | obj_on | (shown == 1 ? frame_select : 0));
+    mem.io16(dispcnt, mode(5) | bg_on(2) | obj_on | mem.sprite_mapping() | (shown == 1 ? frame_select : 0));
     // The picture slides from the left edge to the right edge and back, and
     // sits in the middle rows: a reference point of (-offset, -16) pixels.
     const int offset = sin256(t * 2) * 40 / 256 + 40;

@@ -172,8 +172,13 @@ canvas meadow() {
 void start(const memory_block& mem) {
     build_palette(mem);
     load_sprite_palette(mem);
+    canvas s = sky();
+    // The top bank has colour 12 free; the low bank uses all sixteen, its
+    // colour 0 shows the backdrop, which BG3 lies on alone.
+    opaque_colour0(mem, s, sky_bank_top, 12);
+    if (mem.hardware) mem.bg_colour(0, mem.bg_colour_at(16 * sky_bank_low));
     tile_set t16 = tiles16();
-    load_background(mem, t16, map_offset(3), sky());
+    load_background(mem, t16, map_offset(3), s);
     tile_set t256 = tiles256();
     load_background(mem, t256, map_offset(2), mountains());
     load_background(mem, t256, map_offset(1), hills());
@@ -182,7 +187,7 @@ void start(const memory_block& mem) {
     mem.io16(bgcnt(2), tiled_control(2, 2, true));
     mem.io16(bgcnt(1), tiled_control(1, 1, true));
     mem.io16(bgcnt(0), tiled_control(0, 0, true));
-    mem.io16(dispcnt, mode(0) | bg_on(0) | bg_on(1) | bg_on(2) | bg_on(3) | obj_on);
+    mem.io16(dispcnt, mode(0) | bg_on(0) | bg_on(1) | bg_on(2) | bg_on(3) | obj_on | mem.sprite_mapping());
     art = load_sprite_art(mem, title);
 }
 

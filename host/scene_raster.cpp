@@ -24,6 +24,10 @@ constexpr int floor_rows = 32;   // texture rows 128-159 hold one period of the 
 
 sprite_tiles art;
 int logo_width = 0;
+// The colours of the sky and of the floor's dark squares that the H-blank
+// rewrites: colour 0 of their banks, or on the hardware, where colour 0 of
+// a 16-colour background is transparent, another one of the bank.
+int sky_colour0 = 0, floor_colour0 = 0;
 
 canvas world() {
     canvas c(256, 256);
@@ -77,13 +81,18 @@ void start(const memory_block& mem) {
     mem.bg_colour(c_outline, rgb(2, 0, 4));
     mem.bg_colour(c_caption, rgb(31, 31, 31));
     load_sprite_palette(mem);
+    canvas w = world();
+    opaque_colour0(mem, w, sky_bank, 1);
+    opaque_colour0(mem, w, floor_bank, 2);
+    sky_colour0 = mem.hardware ? 1 : 0;
+    floor_colour0 = mem.hardware ? 2 : 0;
     tile_set t16 = tiles16();
-    load_background(mem, t16, map_offset(3), world());
+    load_background(mem, t16, map_offset(3), w);
     tile_set t256 = tiles256();
     load_background(mem, t256, map_offset(1), logo());
     mem.io16(bgcnt(3), tiled_control(3, 3, false));
     mem.io16(bgcnt(1), tiled_control(1, 1, true));
-    mem.io16(dispcnt, mode(0) | bg_on(1) | bg_on(3) | obj_on);
+    mem.io16(dispcnt, mode(0) | bg_on(1) | bg_on(3) | obj_on | mem.sprite_mapping());
     art = load_sprite_art(mem, "");
 }
 
@@ -109,7 +118,7 @@ void hblank(const memory_block& mem, int line, int t) {
 
     if (line < horizon) {
         mem.io16(bgvofs(3), 0);
-        mem.bg_colour(16 * sky_bank, sky_colour(line, t));
+        mem.bg_colour(16 * sky_bank + sky_colour0, sky_colour(line, t));
         return;
     }
     // Distance of the floor seen on this line, in texture rows.
@@ -119,7 +128,7 @@ void hblank(const memory_block& mem, int line, int t) {
     // Fog: the floor fades into the sky colour near the horizon.
     const int near = std::min(256, (line - horizon) * 256 / 56);
     const uint16_t fog = rgb(30, 12, 14);
-    mem.bg_colour(16 * floor_bank, mix(fog, rgb(4, 4, 12), near));
+    mem.bg_colour(16 * floor_bank + floor_colour0, mix(fog, rgb(4, 4, 12), near));
     mem.bg_colour(16 * floor_bank + 1, mix(fog, rgb(28, 28, 31), near));
 }
 

@@ -51,13 +51,15 @@ void start(const memory_block& mem) {
     bg_ramp(mem, c_caption, 9, rgb(31, 31, 31), rgb(20, 24, 31));
     mem.bg_colour(c_caption + 9, rgb(0, 0, 4));
     load_sprite_palette(mem);
+    canvas g = grid();
+    opaque_colour0(mem, g, grid_bank, 4);
     tile_set t16 = tiles16();
-    load_background(mem, t16, map_offset(3), grid());
+    load_background(mem, t16, map_offset(3), g);
     tile_set t256 = tiles256();
     load_background(mem, t256, map_offset(0), caption());
     mem.io16(bgcnt(3), tiled_control(3, 3, false));
     mem.io16(bgcnt(0), tiled_control(0, 0, true));
-    mem.io16(dispcnt, mode(0) | bg_on(0) | bg_on(3) | obj_on);
+    mem.io16(dispcnt, mode(0) | bg_on(0) | bg_on(3) | obj_on | mem.sprite_mapping());
     art = load_sprite_art(mem, "");
 }
 

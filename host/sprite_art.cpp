@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "complete_art.h"
+
 namespace demo {
 
 namespace {
@@ -62,10 +64,26 @@ int load_picture_16(const memory_block& mem, int tile, const char* const* rows, 
     return load_sprite_16(mem, tile, column_run(picture8(rows, height, key, colours)));
 }
 
+// The first tile of a 256-colour picture: in the one-dimensional mapping of
+// the hardware two tile numbers make one 64-byte tile, and a picture starts
+// on an even number.
+int first_tile_256(const memory_block& mem, int tile) { return mem.hardware ? (tile + 1) & ~1 : tile; }
+
 int load_picture_256(const memory_block& mem, int tile, const char* const* rows, int height, const char* key,
                      const uint8_t* colours, int& out) {
-    out = tile;
-    return load_sprite_256(mem, tile, column_run(picture8(rows, height, key, colours)));
+    // 8 pixels wide, the run is the picture row after row, which is also
+    // its tiles one after another.
+    out = first_tile_256(mem, tile);
+    return load_sprite_256(mem, out, column_run(picture8(rows, height, key, colours)));
+}
+
+// A sprite read as a run (art.h) for the hardware: the picture it shows,
+// pixel (x, y) being value 8 * y + x of the run, in tiles one after another.
+int load_run_1d_256(const memory_block& mem, int tile, int width, int height, const std::vector<uint8_t>& run) {
+    canvas c(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) c.set(x, y, run[static_cast<size_t>(8 * y + x)]);
+    return load_sprite_1d(mem, tile, c, true);
 }
 
 // A title letter: the font scaled 2x with a dark outline and a gradient from
@@ -186,7 +204,8 @@ sprite_tiles load_sprite_art(const memory_block& mem, const char* title) {
     // Blocks: diagonal rainbow stripes with gaps.  Their rows overlap in
     // memory (each starts 8 pixels after the last), so a pattern that repeats
     // every 9 pixels of the run shifts one pixel left per row: stripes at 45
-    // degrees, which the horizontal flip turns the other way.
+    // degrees, which the horizontal flip turns the other way.  The hardware
+    // reads a sprite by tiles; it gets the same picture cut into them.
     for (int k = 0; k < 12; ++k) {
         const int w = sprite_width(k / 4, k % 4), h = sprite_height(k / 4, k % 4);
         std::vector<uint8_t> run(static_cast<size_t>(8 * (h - 1) + w));
@@ -194,8 +213,8 @@ sprite_tiles load_sprite_art(const memory_block& mem, const char* title) {
             const int v = static_cast<int>(n % 9);
             run[n] = v >= 6 ? 0 : static_cast<uint8_t>(c_rainbow + (5 * k + static_cast<int>(n) / 40 + v / 3) % 32);
         }
-        t.blocks[k] = tile;
-        tile = load_sprite_256(mem, tile, run);
+        t.blocks[k] = first_tile_256(mem, tile);
+        tile = mem.hardware ? load_run_1d_256(mem, t.blocks[k], w, h, run) : load_sprite_256(mem, tile, run);
     }
     t.next = tile;
     return t;

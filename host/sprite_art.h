@@ -2,7 +2,10 @@
 //
 // Sprite palette: banks 0-7 (entries 0-127) for 16-colour sprites, entries
 // 128-255 for 256-colour sprites.  Sprite tiles are loaded from tile 512 on
-// (video RAM 0x14000), above everything the bitmap modes use.
+// (video RAM 0x14000), above everything the bitmap modes use.  They are laid
+// out as the memory block's plug-in reads them: as runs of rows for the
+// classic one, in the one-dimensional tile mapping when it draws as the
+// hardware does (memory_block::sprite_mapping() the DISPCNT bit for it).
 #pragma once
 
 #include "art.h"

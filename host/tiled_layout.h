@@ -25,6 +25,18 @@ inline uint16_t tiled_control(int bg, int priority, bool colours256) {
     return bg_control(priority, colours256 ? tiles256_block : tiles16_block, map_block(bg), colours256);
 }
 
+// The classic plug-in draws a 16-colour background opaque, colour 0 of a
+// tile showing entry 0 of its bank; the hardware leaves colour 0
+// transparent.  For a plug-in that draws as the hardware does, the pixels of
+// `c` in colour 0 of `bank` take colour `spare` of the bank (one the picture
+// does not use), which gets a copy of entry 0.  Palette first, then this.
+inline void opaque_colour0(const memory_block& mem, canvas& c, int bank, int spare) {
+    if (!mem.hardware) return;
+    mem.bg_colour(16 * bank + spare, mem.bg_colour_at(16 * bank));
+    for (uint8_t& p : c.px)
+        if (p == 16 * bank) p = static_cast<uint8_t>(16 * bank + spare);
+}
+
 // 2 x 2 ordered dither: whether a position rounds a fraction (0-3 quarters)
 // up.
 inline bool dither(int x, int y, int quarters) {
