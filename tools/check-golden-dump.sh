@@ -3,8 +3,9 @@
 # into a temporary folder) and compares `pixtrel-replay dump` of it with the
 # committed trace's.  They must differ only in the header's session,
 # start_time and host_path, in the value of the window's handle (which
-# Wine chooses) and in the addresses gpu_get answers with: the debug build
-# records the demo as it did when the golden trace was made.
+# Wine chooses), in the addresses gpu_get answers with and in those of the
+# host's two functions: the debug build records the demo as it did when the
+# golden trace was made.
 #
 #   sh tools/check-golden-dump.sh NAME        (build/win32, or PIXTREL_WIN32_BUILD)
 set -e
@@ -19,12 +20,16 @@ PIXTREL_GOLDEN_OUT="$work" PIXTREL_GOLDEN_ONLY="$name" sh "$root/tools/record-go
 # The handle is the answer to host_query(0, 0x500) and the argument of
 # gpu_config and of gpu_set(0x500).  The addresses gpu_get answers with (the
 # memory block 0x206, the palette record 0x208, the texts 0x600, 0x601 and
-# 0x700) lie where the system put the block and the DLL.
+# 0x700) lie where the system put the block and the DLL; the host's
+# host_query (gpu_init's argument) and interrupt function (the answer to
+# host_query(0, 0)) where the linker put the demo's code, which moves with
+# any change to it.
 normalized() {
   "$root/tools/wine-run" "$build/pixtrel-replay.exe" dump "$1" | tr -d '\r' |
     sed -E 's/ session=[0-9]+//; s/ start_time=-?[0-9]+//; s/ host_path="[^"]*"//;
             s/^(query kind=0 code=1280 value=0 answer=)[0-9]+/\1H/; s/^(call export=gpu_config arg0=)[0-9]+/\1H/;
-            s/^(call export=gpu_set arg0=1280 arg1=)[1-9][0-9]*/\1H/' |
+            s/^(call export=gpu_set arg0=1280 arg1=)[1-9][0-9]*/\1H/;
+            s/^(call export=gpu_init arg0=)[1-9][0-9]*/\1F/; s/^(query kind=0 code=0 value=0 answer=)[1-9][0-9]*/\1F/' |
     awk '/^call export=gpu_get / { code = $3 }
          /^return export=gpu_get / && code ~ /^arg0=(518|520|1536|1537|1792)$/ { sub(/result=[0-9]+/, "result=A") }
          { print }'

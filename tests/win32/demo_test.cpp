@@ -1,7 +1,7 @@
 // The demo host, pixtrel-demo.exe, run as a user runs it: headless with
 // screenshots, with a frameskip, in a window that quits on Escape, with
 // another DLL and with a DLL that is not there; the complete scenes on
-// pixtrel.dll.
+// pixtrel.dll, the classic ones on pixtrel-complete.dll.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,64 @@ TEST_F(demo_program, the_complete_scenes_run_on_the_classic_plugin_and_present_e
     // pixtrel.dll draws little of them: the rotating floor not at all (BG2
     // as a text background over an 8-bit map), the split's lower part never.
     if (shots == names) expect_distinct_pictures(dir, shots, 4);
+}
+
+// How far two pictures of the same size are apart: the pixels that differ
+// at all, the largest difference of one 5-bit colour field (the 15-bit
+// colour the plug-ins draw, widened to 8 bits a field in the screenshot),
+// and the fields that are larger in the first.
+struct picture_difference {
+    size_t pixels = 0;
+    int levels = 0;
+    size_t larger_fields = 0;
+};
+picture_difference difference(const decoded& a, const decoded& b) {
+    picture_difference d;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        if (((a.pixels[i] ^ b.pixels[i]) & 0xFFFFFF) == 0) continue;
+        d.pixels += 1;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int fa = static_cast<int>((a.pixels[i] >> shift) & 0xFF) >> 3;
+            const int fb = static_cast<int>((b.pixels[i] >> shift) & 0xFF) >> 3;
+            d.levels = std::max(d.levels, std::abs(fa - fb));
+            d.larger_fields += fa > fb;
+        }
+    }
+    return d;
+}
+
+TEST_F(demo_program, the_classic_scenes_look_on_the_complete_plugin_as_they_look_on_the_classic_one) {
+    // The same frames of the eight classic scenes on both plug-ins, 20
+    // frames a scene, a picture in the middle of each.
+    const std::string args = "--scenes classic --scene-frames 20 --frames 160 --keep-limit --screenshot ";
+    scratch_dir classic("pixtrel-demo-classic-"), complete("pixtrel-demo-complete-");
+    const run_result a = run_demo(args + "\"" + classic.path + "\"", classic);
+    const run_result b = run_demo("--dll \"" + program_directory() + "pixtrel-complete.dll\" " + args + "\"" +
+                                      complete.path + "\"",
+                                  complete);
+    ASSERT_TRUE(a.finished && b.finished) << "the demo did not end";
+    ASSERT_EQ(a.exit_code, 0u) << a.err;
+    ASSERT_EQ(b.exit_code, 0u) << b.err;
+    ASSERT_EQ(b.out.rfind("Pixtrel (complete): frames driven: 160", 0), 0u) << b.out;
+    const std::vector<std::string> shots = classic.files("frame-*.png");
+    ASSERT_EQ(shots.size(), static_cast<size_t>(scenes)) << a.out;
+    ASSERT_EQ(complete.files("frame-*.png"), shots) << b.out;
+    for (const std::string& name : shots) {
+        const decoded p = decode_png(classic.path + "\\" + name), q = decode_png(complete.path + "\\" + name);
+        ASSERT_EQ(p.pixels.size(), 240u * 160u) << name;
+        ASSERT_EQ(q.pixels.size(), p.pixels.size()) << name;
+        EXPECT_GE(distinct_colours(p), 24u) << name << " is not much of a picture";
+        const picture_difference d = difference(p, q);
+        if (name.find("alpha-blend") != std::string::npos) {
+            // pixtrel.dll blends the whole row of the blended layer, its
+            // transparent pixels with themselves, which can lose a level;
+            // the hardware leaves them alone.
+            EXPECT_LE(d.levels, 1) << name << ": " << d.pixels << " pixels differ";
+            EXPECT_EQ(d.larger_fields, 0u) << name << ": pixtrel.dll's picture is lighter somewhere";
+        } else {
+            EXPECT_EQ(d.pixels, 0u) << name << ": up to " << d.levels << " levels apart";
+        }
+    }
 }
 
 TEST_F(demo_program, another_dll_is_named_in_the_summary_and_complete_scenes_need_scenes_all_on_a_classic_one) {
