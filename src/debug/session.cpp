@@ -83,6 +83,12 @@ void note_distinct(T (&seen)[N], uint8_t& count, T value) {
     if (count < N) seen[count++] = value;
 }
 
+// The header of the session's trace.  At file scope, not as a static in
+// the function: a function's static with a constructor is guarded, and the
+// guard brings in the threading runtime, which keeps a record of every
+// thread that loads the DLL and never gives it back.
+trace_header session_header;
+
 } // namespace
 
 void open_session_if_needed() {
@@ -98,7 +104,7 @@ void open_session_if_needed() {
     reset_findings();
     debug_log_find_folder();
     if (recording_wanted()) {
-        static trace_header info;
+        trace_header& info = session_header;
         info = {};
         if (!pt_debug_host_path(info.host_path, sizeof info.host_path))
             std::snprintf(info.host_path, sizeof info.host_path, "(unknown)");
