@@ -1,9 +1,11 @@
 // The complete debug twin's checks that concern the timing: the rules it
 // asks (timing/timing.h) are the complete timing's, so a host that keeps the
 // contract with every interrupt of that timing on gets no finding, and the
-// status bit and interrupt only that timing has are checked too.
+// status bit and interrupt only that timing has are checked too; and its
+// traces say they are the complete renderer's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "plugin/state.h"
 #include "support/fixture.h"
 #include "timing/timing.h"
+#include "trace/trace_format.h"
 #include "ui/settings.h"
 
 namespace {
@@ -161,6 +164,25 @@ TEST_F(complete_debug_test, the_complete_timings_own_status_bit_and_interrupt_ar
         gpu_close();
         EXPECT_EQ(finding_ids(), std::multiset<std::string>{f.id}) << log();
         EXPECT_NE(log().find(f.what), std::string::npos) << log();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A trace says which renderer recorded it by the name the debug twin writes
+// into its header: this twin's name is the one the replay tool reads as the
+// complete renderer's, the classic twin's and any other as the classic one's.
+TEST(complete_debug_recorder, its_name_marks_its_traces_as_the_complete_renderers) {
+    const char* name = reinterpret_cast<const char*>(gpu_get(0x600));
+    ASSERT_NE(name, nullptr);
+    trace_header h{};
+    std::snprintf(h.dll_name, sizeof h.dll_name, "%s", name);
+    EXPECT_EQ(trace_format::renderer_of(h), trace_format::renderer_complete) << name;
+    for (const char* other : {"Pixtrel (debug)", "", "Pixtrel (complete)"}) {
+        std::snprintf(h.dll_name, sizeof h.dll_name, "%s", other);
+        EXPECT_EQ(trace_format::renderer_of(h), trace_format::renderer_classic) << other;
     }
 }
 
