@@ -137,10 +137,12 @@ void check_registers_left() {
                       session.left_vcount);
         report_finding(finding_host_wrote_vcount, here(), what);
     }
-    const uint8_t status = io_regs[reg_dispstat] & timing_status_bits();
+    // The status bits are the low ones, 0-1 or 0-2 as the timing has them.
+    const uint8_t bits = timing_status_bits();
+    const uint8_t status = io_regs[reg_dispstat] & bits;
     if (status != session.left_status) {
-        std::snprintf(what, sizeof what, "DISPSTAT bits 0-%d hold %u where the plug-in left %u",
-                      31 - __builtin_clz(timing_status_bits()), status, session.left_status);
+        std::snprintf(what, sizeof what, "DISPSTAT bits 0-%d hold %u where the plug-in left %u", bits >= 4 ? 2 : 1,
+                      status, session.left_status);
         report_finding(finding_host_wrote_status, here(), what);
     }
 }
