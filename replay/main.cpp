@@ -7,6 +7,13 @@
 //   pixtrel-replay dump TRACE
 // Options before the command's arguments or after them: --dll PATH (Win32).
 // Exit status: 0 all matched, 1 a mismatch, 2 bad input or usage.
+//
+// A trace replays into the renderer that recorded it (its header says which,
+// trace_format::renderer_of).  The native tool is two programs, each with one
+// plug-in's core linked in, since both cores define the same functions:
+// pixtrel-replay (classic) and pixtrel-replay-complete; each hands a trace of
+// the other's renderer to the other, beside it, with the same arguments.  The
+// Win32 tool loads the matching DLL beside it unless --dll names one.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +21,11 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 #include "replay.h"
 #include "replay_target.h"
@@ -63,6 +75,7 @@ int info(const char* path) {
     if (const struct tm* tm = std::gmtime(&t)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", tm);
     std::printf("trace:            %s (format version %u)\n", path, h.format_version);
     std::printf("recorded by:      %s %s\n", h.dll_name, h.dll_version);
+    std::printf("renderer:         %s\n", trace_format::renderer_name(trace_format::renderer_of(h)));
     std::printf("host:             %s\n", h.host_path);
     std::printf("session:          %016" PRIx64 ", started %s, piece %u\n", h.session, when, h.piece);
     std::printf("processor:        MMX %s, SSE2 %s\n", h.mmx ? "yes" : "no", h.sse2 ? "yes" : "no");
@@ -74,9 +87,43 @@ int info(const char* path) {
     return 0;
 }
 
+// The renderer the trace's header names; classic when it cannot be read (the
+// replay then reports why).
+trace_format::trace_renderer recorded_renderer(const char* path) {
+    trace_reader t;
+    trace_error e;
+    const trace_format::trace_renderer r =
+        trace_reader_open_file(t, path, e) ? trace_format::renderer_of(t.header) : trace_format::renderer_classic;
+    trace_reader_close(t);
+    return r;
+}
+
+#ifndef _WIN32
+char** tool_arguments = nullptr;
+
+// Runs the native tool of `renderer` (beside this one) with this run's
+// arguments in place of this process; returns only when it cannot.
+int hand_over(const char* path, trace_format::trace_renderer renderer) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string tool = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(tool_arguments[0]);
+    tool.erase(tool.find_last_of('/') + 1);
+    tool += renderer == trace_format::renderer_complete ? "pixtrel-replay-complete" : "pixtrel-replay";
+    std::fflush(stdout);
+    execv(tool.c_str(), tool_arguments);
+    std::fprintf(stderr, "pixtrel-replay: %s: recorded by the %s renderer, whose tool %s cannot be run (%s)\n", path,
+                 trace_format::renderer_name(renderer), tool.c_str(), std::strerror(errno));
+    return 2;
+}
+#endif
+
 int replay(const char* command, const char* path, const replay_options& options) {
+    const trace_format::trace_renderer renderer = recorded_renderer(path);
+#ifndef _WIN32
+    if (renderer != target_renderer()) return hand_over(path, renderer);
+#endif
     std::string error;
-    if (!target_load(options.dll, error)) {
+    if (!target_load(options.dll, renderer, error)) {
         std::fprintf(stderr, "pixtrel-replay: %s\n", error.c_str());
         return 2;
     }
@@ -111,6 +158,9 @@ int replay(const char* command, const char* path, const replay_options& options)
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    tool_arguments = argv;
+#endif
     std::vector<const char*> args;
     replay_options options;
     for (int i = 1; i < argc; ++i) {

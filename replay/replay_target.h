@@ -1,7 +1,8 @@
 // The plug-in a trace is replayed into, as the replay engine sees it: the
-// native build's core linked in (target_native.cpp), or a real pixtrel.dll
-// loaded with LoadLibrary (target_win32.cpp).  One of the two is built into
-// each form of pixtrel-replay.
+// native build's core linked in (target_native.cpp, with the classic core
+// into pixtrel-replay and the complete one into pixtrel-replay-complete), or
+// a real pixtrel.dll or pixtrel-complete.dll loaded with LoadLibrary
+// (target_win32.cpp).  One of them is built into each form of the tool.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,14 @@
 #include "trace/trace_writer.h"
 #include "ui/settings.h"
 
-// Loads the plug-in (Win32: the DLL at `path`, or the one beside the tool
-// when empty) and makes the replay window.  False with a reason.
-bool target_load(const std::string& path, std::string& error);
+// The renderer this form of the tool replays into (the native tool: the
+// core linked in; Win32: any, by the DLL it loads).
+trace_format::trace_renderer target_renderer();
+
+// Loads the plug-in (Win32: the DLL at `path`, or when empty the one beside
+// the tool that `renderer` recorded with: pixtrel.dll or
+// pixtrel-complete.dll) and makes the replay window.  False with a reason.
+bool target_load(const std::string& path, trace_format::trace_renderer renderer, std::string& error);
 void target_unload();
 
 // Calls an export with the replay's own values (handles already mapped) and
@@ -39,8 +45,10 @@ int32_t target_presentations();
 // window; `scale` is the output scale it was drawn with.
 bool target_picture(int32_t scale, uint16_t* picture);
 
-// The native target only: every composed line through both the compositor
-// and the reference renderer; the first row where they differ, in `what`.
+// The native target only: every composed line through both the plug-in's
+// renderer and its reference (the classic compositor and the reference
+// renderer, or the complete renderer and the complete reference); the first
+// row where they differ, in `what`.
 bool target_compare_lines(bool on);
 bool target_line_difference(std::string& what);
 

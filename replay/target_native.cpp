@@ -1,15 +1,15 @@
-// The native target: the plug-in's core linked into the tool, its window a
-// headless surface.  The surface is 480 x 340 whatever the recording's
+// The native target: a plug-in's core linked into the tool (the classic one
+// into pixtrel-replay, the complete one into pixtrel-replay-complete; the
+// comparison of its renderer with the reference is target_compare_*.cpp),
+// its window a headless surface.  The surface is 480 x 340 whatever the recording's
 // client area was: a picture at output scale 1 lands in its top-left
 // 240 x 160, one at scale 2 is stretched to exactly 480 x 320 (the blit
 // leaves the bottom 20 rows), and every second pixel of it is the picture.
 #include <cstring>
 
-#include "render_reference/line_comparison.h"
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "plugin/state.h"
-#include "render/render.h"
 #include "replay_target.h"
 #include "ui/resource.h"
 
@@ -27,11 +27,9 @@ pixtrel_value PIXTREL_STDCALL query(int32_t kind, int32_t code, pixtrel_value va
 
 void PIXTREL_FASTCALL irq(uint8_t bit, uint8_t ie_low, uint32_t) { replay_host_irq(bit, ie_low); }
 
-void compose_with_both() { pixtrel_diff::compose_with_both(); }
-
 } // namespace
 
-bool target_load(const std::string&, std::string&) { return true; }
+bool target_load(const std::string&, trace_format::trace_renderer, std::string&) { return true; }
 
 void target_unload() {}
 
@@ -103,23 +101,5 @@ bool target_picture(int32_t scale, uint16_t* picture) {
             picture[y * 240 + x] = static_cast<uint16_t>(r | g << 5 | b << 10);
         }
     }
-    return true;
-}
-
-bool target_compare_lines(bool on) {
-    pixtrel_diff::found = {nullptr, -1, 0, 0};
-    pixtrel_diff::found_row = -1;
-    gpu_line_renderer = on ? compose_with_both : gpu_render_line;
-    return true;
-}
-
-bool target_line_difference(std::string& what) {
-    if (pixtrel_diff::found.what == nullptr) return false;
-    char text[160];
-    std::snprintf(text, sizeof text, "row %d: compositor and reference differ in %s (pixel %d: 0x%04X, reference 0x%04X)",
-                  pixtrel_diff::found_row, pixtrel_diff::found.what, pixtrel_diff::found.pixel, pixtrel_diff::found.got,
-                  pixtrel_diff::found.want);
-    what = text;
-    pixtrel_diff::found = {nullptr, -1, 0, 0};
     return true;
 }

@@ -108,8 +108,9 @@ void pump_messages() {
 
 } // namespace
 
-bool target_load(const std::string& path, std::string& error) {
-    const std::string dll = path.empty() ? program_directory() + "pixtrel.dll" : path;
+bool target_load(const std::string& path, trace_format::trace_renderer renderer, std::string& error) {
+    const char* beside = renderer == trace_format::renderer_complete ? "pixtrel-complete.dll" : "pixtrel.dll";
+    const std::string dll = path.empty() ? program_directory() + beside : path;
     if (!load_plugin(dll, lib, error)) return false;
     real_set_dib = reinterpret_cast<set_dib_fn>(
         hook_import(lib.module, "gdi32.dll", "SetDIBitsToDevice", reinterpret_cast<void*>(&counted_set_dib)));

@@ -1,7 +1,11 @@
 #!/bin/sh
-# Records the golden traces (tests/golden/*.pxtrace) again, after a picture
-# changed on purpose.  `make golden` runs it, after building build/win32.
+# Records the golden traces again, after a picture changed on purpose: the
+# classic plug-in's (tests/golden/*.pxtrace, by pixtrel-debug.dll) and the
+# complete plug-in's (tests/golden/complete/*.pxtrace, by
+# pixtrel-complete-debug.dll with every demo scene).  `make golden` runs it,
+# after building build/win32.
 # PIXTREL_GOLDEN_ONLY=NAME records that session alone (tools/check-golden-dump.sh).
+# PIXTREL_GOLDEN_SET=classic or complete records that set alone.
 # PIXTREL_GOLDEN_OUT names another folder to record them into (to compare a
 # fresh recording with the committed one: `pixtrel-replay dump` of each
 # differs only in the header's session and start_time, the host's path when
@@ -17,36 +21,54 @@ set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
 out="${PIXTREL_GOLDEN_OUT:-$root/tests/golden}"
-for f in pixtrel-demo.exe pixtrel-debug.dll; do
+for f in pixtrel-demo.exe pixtrel-debug.dll pixtrel-complete-debug.dll; do
   [ -f "$build/$f" ] || { echo "record-golden: $build/$f is missing; run 'make win32'." >&2; exit 1; }
 done
+# One session by name is the classic set's unless the set is named.
+if [ -n "$PIXTREL_GOLDEN_ONLY" ] && [ -z "$PIXTREL_GOLDEN_SET" ]; then
+  PIXTREL_GOLDEN_SET=classic
+fi
+export PIXTREL_GOLDEN_SET
 export WINEPREFIX="${PIXTREL_WINEPREFIX:-$root/build/wineprefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win32
-# name, then the demo's options.
+# The set (classic: pixtrel-debug.dll into $out; complete:
+# pixtrel-complete-debug.dll into $out/complete), the name, then the demo's
+# options.  The complete set holds the scenes only the complete plug-in
+# draws (9-14): a tour of them, and each on its own.
 sessions() {
   cat <<'EOF'
-tour --frames 24 --scene-frames 3
-parallax --frames 120 --scene 1
-sprites --frames 60 --scene 2
-blend --frames 90 --scene 3
-fade --frames 120 --scene 4
-raster --frames 60 --scene 5
-mode3 --frames 10 --scene 6
-mode4 --frames 60 --scene 7
-mode5 --frames 16 --scene 8
-frameskip --frames 60 --scene 3 --scene-frames 20 --frameskip 2
-scale2 --frames 40 --scene 1 --scene-frames 10 --scale 2
-midsession --frames 120 --scene-frames 15 --frameskip 2
+classic tour --frames 24 --scene-frames 3
+classic parallax --frames 120 --scene 1
+classic sprites --frames 60 --scene 2
+classic blend --frames 90 --scene 3
+classic fade --frames 120 --scene 4
+classic raster --frames 60 --scene 5
+classic mode3 --frames 10 --scene 6
+classic mode4 --frames 60 --scene 7
+classic mode5 --frames 16 --scene 8
+classic frameskip --frames 60 --scene 3 --scene-frames 20 --frameskip 2
+classic scale2 --frames 40 --scene 1 --scene-frames 10 --scale 2
+classic midsession --frames 120 --scene-frames 15 --frameskip 2
+complete tour --scenes all --frames 36 --scene 9 --scene-frames 6
+complete spotlight --scenes all --frames 60 --scene 9
+complete rotation --scenes all --frames 60 --scene 10
+complete woven --scenes all --frames 60 --scene 11
+complete objwindow --scenes all --frames 60 --scene 12
+complete mosaic --scenes all --frames 90 --scene 13
+complete vcount --scenes all --frames 60 --scene 14
 EOF
 }
+dll_of() { if [ "$1" = complete ]; then echo pixtrel-complete-debug.dll; else echo pixtrel-debug.dll; fi; }
+out_of() { if [ "$1" = complete ]; then echo "$out/complete"; else echo "$out"; fi; }
 
 # Every session in one Wine server on one virtual display: the script runs
 # itself once more under xvfb-run for the recording.
 if [ "$1" = "--record-into" ]; then
   work="$2"
-  sessions | while read -r name options; do
+  sessions | while read -r golden_set name options; do
+    [ -z "$PIXTREL_GOLDEN_SET" ] || [ "$golden_set" = "$PIXTREL_GOLDEN_SET" ] || continue
     [ -z "$PIXTREL_GOLDEN_ONLY" ] || [ "$name" = "$PIXTREL_GOLDEN_ONLY" ] || continue
-    dir="$work/$name"
+    dir="$work/$golden_set/$name"
     mkdir -p "$dir"
     windows_dir="Z:$(printf '%s' "$dir" | tr / '\\')"
     # A session of one scene lasts the whole run.
@@ -57,7 +79,7 @@ if [ "$1" = "--record-into" ]; then
     cap=
     [ "$name" = midsession ] && cap=1
     # shellcheck disable=SC2086
-    env ${cap:+PIXTREL_TRACE_MAX_MB=$cap} PIXTREL_DEBUG_DIR="$windows_dir" wine "$build/pixtrel-demo.exe" --dll pixtrel-debug.dll $options \
+    env ${cap:+PIXTREL_TRACE_MAX_MB=$cap} PIXTREL_DEBUG_DIR="$windows_dir" wine "$build/pixtrel-demo.exe" --dll "$(dll_of "$golden_set")" $options \
       >"$dir/demo.out" 2>&1 || { echo "record-golden: $name: the demo failed:" >&2; cat "$dir/demo.out" >&2; exit 1; }
   done
   wineserver -w
@@ -67,10 +89,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --record-into "$work"
 
-mkdir -p "$out"
-[ -n "$PIXTREL_GOLDEN_ONLY" ] || rm -f "$out"/*.pxtrace
 total=0
-for dir in "$work"/*/; do
+for set_dir in "$work"/*/; do
+golden_set=$(basename "$set_dir")
+into=$(out_of "$golden_set")
+mkdir -p "$into"
+[ -n "$PIXTREL_GOLDEN_ONLY" ] || rm -f "$into"/*.pxtrace
+for dir in "$set_dir"*/; do
   name=$(basename "$dir")
   set -- "$dir"*.pxtrace
   if [ "$name" = midsession ]; then
@@ -84,9 +109,10 @@ for dir in "$work"/*/; do
     cat "$dir/pixtrel-debug.log" >&2
     exit 1
   }
-  mv "$1" "$out/$name.pxtrace"
-  size=$(wc -c <"$out/$name.pxtrace")
+  mv "$1" "$into/$name.pxtrace"
+  size=$(wc -c <"$into/$name.pxtrace")
   total=$((total + size))
-  echo "record-golden: $out/$name.pxtrace ($size bytes; $(cat "$dir/demo.out"))"
+  echo "record-golden: $into/$name.pxtrace ($size bytes; $(cat "$dir/demo.out"))"
+done
 done
 echo "record-golden: $total bytes in all"

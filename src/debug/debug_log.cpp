@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/debug_platform.h"
+#include "plugin/identity.h"
 #include "plugin/state.h"
 #include "ui/settings.h"
 
@@ -59,12 +60,12 @@ void debug_log_header(const char* trace_path) {
     const plugin_settings& s = gpu_settings;
     char text[1600];
     std::snprintf(text, sizeof text,
-                  "== Pixtrel (debug) %s: session of %s\n"
+                  "== %s %s: session of %s\n"
                   "host: %s\n"
                   "processor: MMX %s, SSE %s, SSE2 %s\n"
                   "settings: frameskip %d, frame limit %s, sprites %s, colours %s, scale %d\n"
                   "trace: %s\n",
-                  PIXTREL_VERSION_TEXT, time, host, (edx >> 23) & 1 ? "yes" : "no", (edx >> 25) & 1 ? "yes" : "no",
+                  this_plugin.debug_name, PIXTREL_VERSION_TEXT, time, host, (edx >> 23) & 1 ? "yes" : "no", (edx >> 25) & 1 ? "yes" : "no",
                   (edx >> 26) & 1 ? "yes" : "no", s.frameskip, s.limit_fps ? "on" : "off",
                   s.obj_enabled ? "on" : "off", s.truncate_colors ? "truncated" : "full", s.output_scale,
                   trace_path != nullptr && *trace_path != '\0' ? trace_path : "off");

@@ -15,6 +15,7 @@
 #include "debug/session.h"
 #include "pixtrel/pixtrel.h"
 #include "plugin/export_list.h"
+#include "plugin/identity.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "timing/timing.h"
@@ -50,8 +51,6 @@ PIXTREL_EXPORTS(PIXTREL_EXPORT_CHECK)
 #undef PIXTREL_EXPORT_CHECK
 
 namespace {
-
-const char debug_name[] = "Pixtrel (debug)";
 
 // The host's own functions, which the plug-in reaches through ours.
 pixtrel_host_query_fn real_query = nullptr;
@@ -239,7 +238,7 @@ extern "C" pixtrel_value PIXTREL_STDCALL gpu_get(int32_t code) {
     PIXTREL_ENTRY_FLAGS;
     export_call call(trace_gpu_get, entered_with_df, entry_stack, entry_sync::none, static_cast<uint32_t>(code));
     pixtrel_value value = plugin_gpu_get(code);
-    if (code == 0x600) value = reinterpret_cast<pixtrel_value>(debug_name);
+    if (code == 0x600) value = reinterpret_cast<pixtrel_value>(this_plugin.debug_name);
     if (call.recorded) record_return(trace_gpu_get, value);
     return value;
 }

@@ -33,7 +33,8 @@
     X(11, host_wrote_vcount, "host-wrote-vcount",                                                                  \
       "leave VCOUNT to the plug-in; read it, or gpu_get(0x200), instead of writing it")                            \
     X(12, host_wrote_status, "host-wrote-status",                                                                  \
-      "leave DISPSTAT bits 0 and 1 to the plug-in; write only the enable bits and the V-count setting")            \
+      "leave DISPSTAT's status bits (0 and 1; 0 to 2 in the complete plug-in) to the plug-in; write only "        \
+      "the enable bits and the V-count setting")            \
     X(13, no_window, "no-window", "answer host_query(0, 0x500) with the window the picture goes into")             \
     X(14, bad_window, "bad-window",                                                                                \
       "name a window that exists, and name the new one with gpu_set(0x500) before destroying the old")             \

@@ -7,6 +7,7 @@
 #include "debug/findings.h"
 #include "debug/host_calls.h"
 #include "debug/memory_watch.h"
+#include "plugin/identity.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "present/present.h"
@@ -108,7 +109,7 @@ void open_session_if_needed() {
         if (!pt_debug_host_path(info.host_path, sizeof info.host_path))
             std::snprintf(info.host_path, sizeof info.host_path, "(unknown)");
         const uint32_t edx = pt_cpuid_features();
-        std::snprintf(info.dll_name, sizeof info.dll_name, "%s", "Pixtrel (debug)");
+        std::snprintf(info.dll_name, sizeof info.dll_name, "%s", this_plugin.debug_name);
         std::snprintf(info.dll_version, sizeof info.dll_version, "%s", PIXTREL_VERSION_TEXT);
         info.mmx = (edx >> 23) & 1;
         info.sse2 = (edx >> 26) & 1;
@@ -136,10 +137,12 @@ void check_registers_left() {
                       session.left_vcount);
         report_finding(finding_host_wrote_vcount, here(), what);
     }
-    const uint8_t status = io_regs[reg_dispstat] & 3;
+    // The status bits are the low ones, 0-1 or 0-2 as the timing has them.
+    const uint8_t bits = timing_status_bits();
+    const uint8_t status = io_regs[reg_dispstat] & bits;
     if (status != session.left_status) {
-        std::snprintf(what, sizeof what, "DISPSTAT bits 0-1 hold %u where the plug-in left %u", status,
-                      session.left_status);
+        std::snprintf(what, sizeof what, "DISPSTAT bits 0-%d hold %u where the plug-in left %u", bits >= 4 ? 2 : 1,
+                      status, session.left_status);
         report_finding(finding_host_wrote_status, here(), what);
     }
 }
@@ -191,13 +194,19 @@ void check_interrupt_due(bool hblank, bool has_function) {
     if (has_function || io_regs == nullptr) return;
     const uint8_t dispstat = io_regs[reg_dispstat];
     const uint8_t ie = io_regs[reg_ie];
-    const bool due =
-        hblank ? hblank_requests_irq(dispstat, ie) : advance_starts_vblank() && vblank_requests_irq(dispstat, ie);
-    if (!due) return;
+    const char* which = nullptr;
+    if (hblank) {
+        if (hblank_requests_irq(dispstat, ie)) which = "H-blank";
+    } else if (advance_starts_vblank() && vblank_requests_irq(dispstat, ie)) {
+        which = "V-blank";
+    } else if (advance_requests_vcount_irq(static_cast<uint16_t>(dispstat | io_regs[reg_dispstat + 1] << 8), ie)) {
+        which = "V-count";
+    }
+    if (which == nullptr) return;
     char what[160];
     std::snprintf(what, sizeof what, "the %s interrupt is enabled in DISPSTAT and IE but the host gave no interrupt "
                                      "function, so it is not requested",
-                  hblank ? "H-blank" : "V-blank");
+                  which);
     report_finding(finding_no_irq_function, here(), what);
 }
 
@@ -235,7 +244,7 @@ void session_after_line() {
     session.left_valid = io_regs != nullptr;
     if (!session.left_valid) return;
     session.left_vcount = read_vcount();
-    session.left_status = io_regs[reg_dispstat] & 3;
+    session.left_status = io_regs[reg_dispstat] & timing_status_bits();
 }
 
 void session_frame_ended() {

@@ -9,6 +9,9 @@ struct plugin_identity {
     const char* name;           // gpu_get(0x600)
     const char* dialog_caption; // set when the settings dialog opens; null keeps the template's
     bool background_boxes;      // the BG0-BG3 boxes can be changed and hide their layer
+    // The debug twin's name (gpu_get(0x600), its log's session headers and
+    // its traces' headers, which say by it which plug-in recorded them).
+    const char* debug_name;
 };
 
 extern const plugin_identity this_plugin;

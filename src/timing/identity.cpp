@@ -3,6 +3,6 @@
 // does not set itself.
 #include "plugin/identity.h"
 
-const plugin_identity this_plugin = {"Pixtrel", nullptr, false};
+const plugin_identity this_plugin = {"Pixtrel", nullptr, false, "Pixtrel (debug)"};
 
 void reset_plugin_timing() {}

@@ -34,6 +34,11 @@ bool vblank_requests_irq(uint8_t dispstat, uint8_t ie) {
 // The counter reaches lines_per_frame.
 bool advance_ends_frame() { return current_line + 1 == lines_per_frame; }
 
+bool advance_requests_vcount_irq(uint16_t, uint8_t) { return false; }
+
+// V-blank and H-blank.
+uint8_t timing_status_bits() { return dispstat_vblank | dispstat_hblank; }
+
 // ------------------------------------------------------------ entry points
 
 // Both line entry points do nothing unless gpu_reset has set io_regs since

@@ -26,3 +26,10 @@ bool advance_starts_vblank();
 bool vblank_requests_irq(uint8_t dispstat, uint8_t ie);
 // gpu_advance_line at this counter ends the frame (and presents it).
 bool advance_ends_frame();
+// gpu_advance_line at this counter requests the V-count interrupt, with
+// these DISPSTAT (both bytes: the enable bits and the V-count setting) and
+// IE (low byte) values; never in a timing without it.
+bool advance_requests_vcount_irq(uint16_t dispstat, uint8_t ie);
+
+// The DISPSTAT bits the line calls set and clear; the host leaves them.
+uint8_t timing_status_bits();

@@ -6,7 +6,8 @@
 #include "timing_complete/enable_latch.h"
 #include "timing_complete/sprite_lines.h"
 
-const plugin_identity this_plugin = {"Pixtrel (complete)", "Pixtrel (complete)", true};
+const plugin_identity this_plugin = {"Pixtrel (complete)", "Pixtrel (complete)", true,
+                                   "Pixtrel (complete, debug)"};
 
 void reset_plugin_timing() {
     reset_enable_latch();

@@ -8,6 +8,9 @@
 //   - bit 0 (V-blank) is set on entering line 160 and cleared on entering 227;
 //   - bit 2 (VCOUNT match) is set or cleared after every change of line,
 //     the wrap to 0 included, by comparing the line with DISPSTAT's high byte.
+//
+// The rules of src/timing/timing.h are defined here by this timing's own
+// events, and the entry points follow them.
 #include <cstdint>
 
 #include "pixtrel/pixtrel.h"
@@ -15,6 +18,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "present/present.h"
+#include "timing/timing.h"
 #include "timing_complete/affine_counters.h"
 #include "timing_complete/complete_renderer.h"
 #include "timing_complete/enable_latch.h"
@@ -44,6 +48,9 @@ void request_if_enabled(uint8_t enable, uint8_t irq) {
     if ((io_read8(reg_dispstat) & enable) && (ie & irq)) host_request_irq(irq, ie);
 }
 
+// The line the counter holds after gpu_advance_line at `line`.
+int32_t line_after(int32_t line) { return line + 1 >= frame_end ? 0 : line + 1; }
+
 void compare_vcount() {
     const bool match = current_line == io_read8(reg_vcount_setting);
     set_dispstat_bit(dispstat_vcount, match);
@@ -71,6 +78,37 @@ void draw_line(int32_t line, uint16_t dispcnt) {
 
 } // namespace
 
+// ------------------------------------------------------------------ rules
+
+bool line_is_visible() { return current_line < visible_lines; }
+
+bool line_follows_visible() { return current_line == visible_lines; }
+
+bool hblank_composes_line() { return line_is_visible() && frame_is_composed(); }
+
+// On every line, the V-blank lines included.
+bool hblank_requests_irq(uint8_t dispstat, uint8_t ie) {
+    return (dispstat & dispstat_hblank_irq) && (ie & irq_hblank);
+}
+
+bool advance_starts_vblank() { return current_line + 1 == vblank_start; }
+
+bool vblank_requests_irq(uint8_t dispstat, uint8_t ie) {
+    return (dispstat & dispstat_vblank_irq) && (ie & irq_vblank);
+}
+
+bool advance_ends_frame() { return current_line + 1 >= frame_end; }
+
+// The line entered, the wrap to 0 included, matches the setting.
+bool advance_requests_vcount_irq(uint16_t dispstat, uint8_t ie) {
+    return line_after(current_line) == (dispstat >> 8) && (dispstat & dispstat_vcount_irq) && (ie & irq_vcount);
+}
+
+// V-blank, H-blank and the V-count match.
+uint8_t timing_status_bits() { return dispstat_vblank | dispstat_hblank | dispstat_vcount; }
+
+// ------------------------------------------------------------ entry points
+
 // Both line entry points do nothing unless gpu_reset has set io_regs since
 // the last gpu_init (it is null before and after gpu_close).
 
@@ -80,10 +118,11 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     request_if_enabled(dispstat_hblank_irq, irq_hblank);
 
     const int32_t line = current_line;
+    const bool visible = line_is_visible();
     // Only the frame that will be presented is composed; the delays of the
     // hardware run in every frame.
     const bool composed = frame_is_composed();
-    if (line < visible_lines) {
+    if (visible) {
         const uint16_t dispcnt = latch_dispcnt(io_read16(reg_dispcnt), line);
         step_affine_counters(line);
         if (composed) draw_line(line, dispcnt);
@@ -95,14 +134,16 @@ extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     if (io_regs == nullptr) return;
     set_dispstat_bit(dispstat_hblank, false);
 
+    const bool starts_vblank = advance_starts_vblank();
+    const bool ends_frame = advance_ends_frame();
     current_line += 1;
     io_write8(reg_vcount, static_cast<uint8_t>(current_line));
-    if (current_line == vblank_start) {
+    if (starts_vblank) {
         set_dispstat_bit(dispstat_vblank, true);
         request_if_enabled(dispstat_vblank_irq, irq_vblank);
     } else if (current_line == vblank_last) {
         set_dispstat_bit(dispstat_vblank, false);
-    } else if (current_line >= frame_end) {
+    } else if (ends_frame) {
         // The presentation runs while the counter and VCOUNT still hold 228.
         gpu_present_frame();
         current_line = 0;

@@ -312,4 +312,10 @@ void format_record(const record& r, char* text, size_t size, finding_namer findi
     }
 }
 
+trace_renderer renderer_of(const header_info& h) {
+    return std::strcmp(h.dll_name, complete_recorder_name) == 0 ? renderer_complete : renderer_classic;
+}
+
+const char* renderer_name(trace_renderer r) { return r == renderer_complete ? "complete" : "classic"; }
+
 } // namespace trace_format

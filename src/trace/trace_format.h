@@ -335,6 +335,19 @@ using finding_namer = const char* (*)(uint64_t id);
 // outside printable ASCII as \xNN), other byte strings as their length.
 void format_record(const record& r, char* text, size_t size, finding_namer finding_name = nullptr);
 
+// ------------------------------------------------------------ the renderer
+
+// The plug-in whose renderer recorded a trace, and so the one it replays
+// into: the header's dll_name, the debug twin's name (src/plugin/identity.h),
+// says it.  "Pixtrel (complete, debug)" is pixtrel-complete-debug.dll's;
+// every other name ("Pixtrel (debug)", and so every trace of format version
+// 1 recorded before the complete twin) is the classic plug-in's.
+enum trace_renderer : uint8_t { renderer_classic, renderer_complete };
+constexpr const char complete_recorder_name[] = "Pixtrel (complete, debug)";
+trace_renderer renderer_of(const header_info& h);
+// "classic" or "complete".
+const char* renderer_name(trace_renderer r);
+
 } // namespace trace_format
 
 // The two structures by the names the writer, the reader and the replay use.

@@ -23,6 +23,14 @@
 
 namespace {
 
+// This file runs against both debug twins: pixtrel-debug (debug_tests) and
+// pixtrel-complete-debug (complete_debug_tests).
+#ifdef PIXTREL_COMPLETE_TWIN
+#define PIXTREL_EXPECTED_DEBUG_NAME "Pixtrel (complete, debug)"
+#else
+#define PIXTREL_EXPECTED_DEBUG_NAME "Pixtrel (debug)"
+#endif
+
 // A fresh debug folder per test, recording off: the log is what is checked.
 class debug_log_test : public ::testing::Test {
 protected:
@@ -202,7 +210,7 @@ TEST_F(faulty_hosts, a_host_that_keeps_the_contract_gets_no_finding) {
     gpu_close();
     EXPECT_TRUE(finding_ids().empty()) << log();
     const std::string text = log();
-    EXPECT_NE(text.find("== Pixtrel (debug) "), std::string::npos);
+    EXPECT_NE(text.find("== " PIXTREL_EXPECTED_DEBUG_NAME " "), std::string::npos);
     EXPECT_NE(text.find("\nhost: "), std::string::npos);
     EXPECT_NE(text.find("\nprocessor: MMX yes"), std::string::npos);
     EXPECT_NE(text.find("\nsettings: frameskip 0, frame limit on, sprites on, colours full, scale 1\n"),
@@ -213,7 +221,7 @@ TEST_F(faulty_hosts, a_host_that_keeps_the_contract_gets_no_finding) {
 }
 
 TEST_F(faulty_hosts, names_itself_as_the_debug_build) {
-    EXPECT_STREQ(reinterpret_cast<const char*>(gpu_get(0x600)), "Pixtrel (debug)");
+    EXPECT_STREQ(reinterpret_cast<const char*>(gpu_get(0x600)), PIXTREL_EXPECTED_DEBUG_NAME);
 }
 
 } // namespace

@@ -6,9 +6,14 @@
 #include <regex>
 #include <sstream>
 
-bool is_debug_dll(const std::string& name) { return name == debug_dll_name; }
+const debug_twin* debug_twin_of(const std::string& name) {
+    for (const debug_twin& t : debug_twins)
+        if (name == t.file) return &t;
+    return nullptr;
+}
+bool is_debug_dll(const std::string& name) { return debug_twin_of(name) != nullptr; }
 std::string dll_label(const std::string& name) {
-    if (is_debug_dll(name)) return "debug";
+    if (const debug_twin* t = debug_twin_of(name)) return t->label;
     return name == complete_plugin.file ? complete_plugin.label : classic_plugin.label;
 }
 
@@ -72,7 +77,9 @@ debug_log parse_debug_log(const std::string& text) {
     while (std::getline(in, l)) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         log.lines.push_back(l);
-        if (starts_with(l, "== Pixtrel (debug) ")) {
+        bool header = false;
+        for (const debug_twin& t : debug_twins) header |= starts_with(l, ("== " + std::string(t.name) + " ").c_str());
+        if (header) {
             log.headers += 1;
             continue;
         }

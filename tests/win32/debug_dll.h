@@ -3,7 +3,7 @@
 // back and split into its parts.
 //
 // The log: each session opens with a header whose first line starts with
-// "== Pixtrel (debug) ", followed by "host: ", "processor: ", "settings: "
+// "== Pixtrel (debug) " (or "== Pixtrel (complete, debug) "), followed by "host: ", "processor: ", "settings: "
 // and "trace: " lines; a finding is one line
 //   <id>: frame F, line L, call N: <what was wrong>; <how to fix>
 // and a session ends with "summary: <id>: <count>" per ID seen (or
@@ -20,11 +20,26 @@
 
 inline constexpr const char* debug_dll_name = "pixtrel-debug.dll";
 
+// A debug DLL and the plug-in it is built from, whose pictures it draws.
+struct debug_twin {
+    const char* file;
+    const char* plugin; // the plug-in's file
+    const char* label;  // in test names
+    const char* name;   // gpu_get(0x600), and its log's session headers after "== "
+};
+inline constexpr debug_twin classic_debug = {debug_dll_name, "pixtrel.dll", "debug", "Pixtrel (debug)"};
+inline constexpr debug_twin complete_debug = {"pixtrel-complete-debug.dll", "pixtrel-complete.dll", "complete_debug",
+                                              "Pixtrel (complete, debug)"};
+inline constexpr debug_twin debug_twins[] = {classic_debug, complete_debug};
+// The twin whose file is `name`, or null.
+const debug_twin* debug_twin_of(const std::string& name);
+
 // The DLLs that must draw the same pictures: the plug-in and its debug twin.
 inline constexpr const char* every_dll[] = {"pixtrel.dll", debug_dll_name};
 
+// Either debug twin.
 bool is_debug_dll(const std::string& name);
-// "plugin", "debug" or "complete": the DLL in a test's name.
+// "plugin", "debug", "complete" or "complete_debug": the DLL in a test's name.
 std::string dll_label(const std::string& name);
 
 struct finding_line {

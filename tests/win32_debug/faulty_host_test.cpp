@@ -1,10 +1,11 @@
 // The catalogue of faulty hosts.  Each host breaks one rule of the host
-// contract in one way, calling pixtrel-debug.dll through the foreign-call
-// thunk, and otherwise behaves: it goes on to draw scenes and closes.  The
-// debug DLL must report exactly that finding, in one line, naming the call
-// where it happened, count it in the summary, give every call back in the
-// calling convention (even after a host function that broke it), and draw
-// the pictures pixtrel.dll draws for the same scenes.
+// contract in one way, calling each debug DLL (pixtrel-debug.dll,
+// pixtrel-complete-debug.dll) through the foreign-call thunk, and otherwise
+// behaves: it goes on to draw scenes and closes.  The debug DLL must report
+// exactly that finding, in one line, naming the call where it happened,
+// count it in the summary, give every call back in the calling convention
+// (even after a host function that broke it), and draw the pictures its
+// plug-in (pixtrel.dll, pixtrel-complete.dll) draws for the same scenes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "debug/findings.h"
@@ -302,7 +304,9 @@ void entered_with_direction_flag(host_script& r) {
 // The count the summary gives a finding where it is the host's own count
 // of calls: every host_query the plug-in made, every interrupt it
 // requested, every export the host called (each one broke the rule).
-enum : long { every_query = -1, every_irq = -2, every_export = -3 };
+// And every interrupt due (H-blank and V-blank enabled) in one or two
+// frames, which the plug-in's timing decides.
+enum : long { every_query = -1, every_irq = -2, every_export = -3, due_in_a_frame = -4, due_in_two_frames = -5 };
 
 struct fault_case {
     const char* id;
@@ -331,8 +335,8 @@ const fault_case catalogue[] = {
     {"bad-window", "a_destroyed_window_at_gpu_init", destroyed_window_at_init, 1},
     {"bad-window", "a_destroyed_window_by_gpu_set_0x500", destroyed_window_by_set, 1},
     {"bad-window", "the_window_destroyed_while_frames_run", window_destroyed_while_frames_run, 2},
-    {"no-irq-function", "host_query_answers_no_interrupt_function", no_irq_function_from_query, 322},
-    {"no-irq-function", "gpu_set_0_with_0_and_the_interrupts_enabled", no_irq_function_by_set, 161},
+    {"no-irq-function", "host_query_answers_no_interrupt_function", no_irq_function_from_query, due_in_two_frames},
+    {"no-irq-function", "gpu_set_0_with_0_and_the_interrupts_enabled", no_irq_function_by_set, due_in_a_frame},
     {"small-window", "output_scale_2_on_a_client_20_rows_high", small_window_at_2x, 2},
     {"concurrent-call", "gpu_get_from_a_second_thread_inside_gpu_hblank", concurrent_call, 2},
     {"query-abi", "host_query_keeps_its_arguments", query_abi<host_fault_keeps_arguments>, every_query},
@@ -357,19 +361,23 @@ std::set<std::string> every_id() {
     return ids;
 }
 
-class faulty_host : public ::testing::TestWithParam<fault_case> {
+using fault_run = std::tuple<fault_case, debug_twin>;
+
+class faulty_host : public ::testing::TestWithParam<fault_run> {
 protected:
-    static void SetUpTestSuite() { draw_reference_pictures(); }
+    static void SetUpTestSuite() {
+        for (const debug_twin& t : debug_twins) draw_reference_pictures(t.plugin);
+    }
 };
 
 TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right) {
-    const fault_case& c = GetParam();
-    ASSERT_EQ(reference_pictures().size(), kit::scene_count);
+    const auto& [c, twin] = GetParam();
+    ASSERT_EQ(reference_pictures(twin.plugin).size(), kit::scene_count);
     debug_folder folder;
     behave(main_window);
     host_script r;
     current_run = &r;
-    ASSERT_TRUE(r.host.load(debug_dll_name)) << debug_dll_name << " or one of its exports is missing";
+    ASSERT_TRUE(r.host.load(twin.file)) << twin.file << " or one of its exports is missing";
     debugger_output.clear();
     ASSERT_NE(hook_import(r.host.dll.module, "kernel32.dll", "OutputDebugStringA",
                           reinterpret_cast<void*>(&watched_debug_output)),
@@ -403,6 +411,9 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
     if (times == every_query) times = queries;
     if (times == every_irq) times = irq_requests;
     if (times == every_export) times = static_cast<long>(export_calls);
+    const plugin_profile& plugin = std::string(twin.plugin) == complete_plugin.file ? complete_plugin : classic_plugin;
+    if (times == due_in_a_frame) times = plugin.hblank_requests + 1;
+    if (times == due_in_two_frames) times = 2 * (plugin.hblank_requests + 1);
     EXPECT_GT(times, 0) << "the host made no call of the kind counted";
     EXPECT_EQ(log.summary_count(c.id), times) << shown;
     for (const std::string& other : every_id()) {
@@ -412,12 +423,15 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
 
     EXPECT_EQ(r.host.broken, "") << "calls the debug DLL gave back out of the convention";
     EXPECT_EQ(callbacks, "") << "the debug DLL's calls into the host";
-    expect_reference_pictures(r);
+    expect_reference_pictures(r, twin.plugin);
 }
 
-INSTANTIATE_TEST_SUITE_P(catalogue, faulty_host, ::testing::ValuesIn(catalogue),
-                         [](const ::testing::TestParamInfo<fault_case>& info) {
-                             std::string name = std::string(info.param.id) + "__" + info.param.name;
+INSTANTIATE_TEST_SUITE_P(catalogue, faulty_host,
+                         ::testing::Combine(::testing::ValuesIn(catalogue), ::testing::ValuesIn(debug_twins)),
+                         [](const ::testing::TestParamInfo<fault_run>& info) {
+                             const fault_case& c = std::get<0>(info.param);
+                             std::string name =
+                                 std::string(std::get<1>(info.param).label) + "__" + c.id + "__" + c.name;
                              for (char& ch : name)
                                  if (ch == '-') ch = '_';
                              return name;

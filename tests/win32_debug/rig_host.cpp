@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "win32/debug_dll.h"
 
@@ -119,7 +120,8 @@ std::string compare_pictures(const picture& got, const picture& want) {
 HWND main_window = nullptr;
 
 namespace {
-std::vector<picture> reference;
+// By the plug-in that drew them.
+std::map<std::string, std::vector<picture>> reference;
 } // namespace
 
 void pump() {
@@ -141,23 +143,24 @@ uint32_t destroyed_window() {
     return as_value(w);
 }
 
-void draw_reference_pictures() {
+void draw_reference_pictures(const char* plugin) {
     if (main_window == nullptr) main_window = create_host_window(480, 340, "pixtrel scripted host");
     SetWindowPos(main_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     pump();
-    if (!reference.empty()) return;
+    std::vector<picture>& pictures = reference[plugin];
+    if (!pictures.empty()) return;
     behave(main_window);
     rig_host h;
-    ASSERT_TRUE(h.load("pixtrel.dll"));
+    ASSERT_TRUE(h.load(plugin));
     ASSERT_TRUE(h.start());
-    for (const scene_kit::scene_info& s : scene_kit::scenes) reference.push_back(draw_scene(h, main_window, s));
+    for (const scene_kit::scene_info& s : scene_kit::scenes) pictures.push_back(draw_scene(h, main_window, s));
     h.close();
     h.unload();
-    ASSERT_EQ(h.broken, "") << "pixtrel.dll through the rig";
-    ASSERT_EQ(host_log.broken, "") << "pixtrel.dll's calls into the rig's host";
+    ASSERT_EQ(h.broken, "") << plugin << " through the rig";
+    ASSERT_EQ(host_log.broken, "") << plugin << "'s calls into the rig's host";
 }
 
-const std::vector<picture>& reference_pictures() { return reference; }
+const std::vector<picture>& reference_pictures(const char* plugin) { return reference[plugin]; }
 
 void host_script::mark() {
     if (marked_call != 0) return;
@@ -195,12 +198,13 @@ void host_script::frames_at_scale_2(int rows) {
     pump();
 }
 
-void expect_reference_pictures(const host_script& run) {
-    ASSERT_EQ(reference.size(), scene_kit::scene_count);
+void expect_reference_pictures(const host_script& run, const char* plugin) {
+    const std::vector<picture>& pictures = reference[plugin];
+    ASSERT_EQ(pictures.size(), scene_kit::scene_count) << plugin << "'s pictures were not drawn";
     ASSERT_FALSE(run.pictures.empty()) << "the host drew nothing";
     for (size_t k = 0; k < run.pictures.size(); ++k) {
         const auto& [scene, seen] = run.pictures[k];
-        EXPECT_EQ(compare_pictures(seen, reference[scene]), "")
-            << "picture " << k + 1 << ", " << scene_kit::scenes[scene].name << ", against pixtrel.dll's";
+        EXPECT_EQ(compare_pictures(seen, pictures[scene]), "")
+            << "picture " << k + 1 << ", " << scene_kit::scenes[scene].name << ", against " << plugin << "'s";
     }
 }

@@ -86,10 +86,11 @@ HWND side_window(int width, int height);
 uint32_t destroyed_window();
 void pump();
 
-// pixtrel.dll's picture of each of the kit's scenes, drawn through a rig host
-// into the main window (which this makes); then reference_pictures() holds them.
-void draw_reference_pictures();
-const std::vector<picture>& reference_pictures();
+// The plug-in's (pixtrel.dll's, pixtrel-complete.dll's) picture of each of
+// the kit's scenes, drawn through a rig host into the main window (which
+// this makes); then reference_pictures(plugin) holds them.
+void draw_reference_pictures(const char* plugin);
+const std::vector<picture>& reference_pictures(const char* plugin);
 
 // One scripted host's run against the debug DLL: its host, the pictures it
 // drew and the call a finding must name.
@@ -113,6 +114,6 @@ struct host_script {
     void frames_at_scale_2(int rows);
 };
 
-// Every picture `run` drew is pixtrel.dll's picture of its scene, and it drew
-// some.
-void expect_reference_pictures(const host_script& run);
+// Every picture `run` drew is the plug-in's picture of its scene, and it
+// drew some.
+void expect_reference_pictures(const host_script& run, const char* plugin);

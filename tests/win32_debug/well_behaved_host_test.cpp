@@ -1,12 +1,14 @@
 // Hosts that keep every rule, some of them right at a rule's edge, against
-// pixtrel-debug.dll: it must report nothing and draw pixtrel.dll's pictures.
-// And the demo host, run as a user runs it, with the debug DLL.
+// both debug DLLs: each must report nothing and draw the pictures of the
+// plug-in it is built from (pixtrel.dll's, pixtrel-complete.dll's).  And the
+// demo host, run as a user runs it, with each debug DLL.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "rig_host.h"
 #include "win32/debug_dll.h"
@@ -115,39 +117,56 @@ const good_host good_hosts[] = {
     {"calls_from_a_second_thread_in_turn", every_call_from_a_second_thread_in_turn},
 };
 
-class well_behaved_host : public ::testing::TestWithParam<good_host> {
+using good_host_run = std::tuple<good_host, debug_twin>;
+
+class well_behaved_host : public ::testing::TestWithParam<good_host_run> {
 protected:
-    static void SetUpTestSuite() { draw_reference_pictures(); }
+    static void SetUpTestSuite() {
+        for (const debug_twin& t : debug_twins) draw_reference_pictures(t.plugin);
+    }
 };
 
-TEST_P(well_behaved_host, is_reported_with_no_finding_and_gets_pixtrel_dlls_pictures) {
+TEST_P(well_behaved_host, is_reported_with_no_finding_and_gets_the_plugins_pictures) {
+    const auto& [host_case, twin] = GetParam();
     debug_folder folder;
     behave(main_window);
     host_script r;
     current_run = &r;
-    ASSERT_TRUE(r.host.load(debug_dll_name)) << debug_dll_name << " or one of its exports is missing";
-    GetParam().run(r);
+    ASSERT_TRUE(r.host.load(twin.file)) << twin.file << " or one of its exports is missing";
+    host_case.run(r);
     r.host.unload();
     current_run = nullptr;
     const std::string callbacks = host_log.broken;
     behave(main_window);
-    expect_no_findings(folder.log(), GetParam().name);
+    expect_no_findings(folder.log(), host_case.name);
     EXPECT_EQ(r.host.broken, "") << "calls the debug DLL gave back out of the convention";
     EXPECT_EQ(callbacks, "") << "the debug DLL's calls into the host";
-    expect_reference_pictures(r);
+    expect_reference_pictures(r, twin.plugin);
 }
 
-INSTANTIATE_TEST_SUITE_P(edges, well_behaved_host, ::testing::ValuesIn(good_hosts),
-                         [](const ::testing::TestParamInfo<good_host>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(edges, well_behaved_host,
+                         ::testing::Combine(::testing::ValuesIn(good_hosts), ::testing::ValuesIn(debug_twins)),
+                         [](const ::testing::TestParamInfo<good_host_run>& info) {
+                             return std::string(std::get<1>(info.param).label) + "__" + std::get<0>(info.param).name;
+                         });
 
-TEST(debug_dll_with_the_demo, the_demo_host_is_reported_with_no_finding) {
+// The demo as a user runs it: pixtrel-debug.dll with the classic scenes,
+// pixtrel-complete-debug.dll with every scene, the complete display's too.
+class debug_dll_with_the_demo : public ::testing::TestWithParam<debug_twin> {};
+
+TEST_P(debug_dll_with_the_demo, the_demo_host_is_reported_with_no_finding) {
+    const debug_twin& twin = GetParam();
+    const bool complete = std::string(twin.file) == complete_debug.file;
     debug_folder folder;
-    const run_result r =
-        run_demo("--dll \"" + program_directory() + debug_dll_name + "\" --frames 240", folder.dir);
+    // Each of the fourteen scenes for 20 frames.
+    const std::string frames = complete ? "280" : "240";
+    const run_result r = run_demo("--dll \"" + program_directory() + twin.file + "\" --frames " + frames +
+                                      (complete ? " --scenes all --scene-frames 20" : ""),
+                                  folder.dir);
     ASSERT_TRUE(r.started) << "pixtrel-demo.exe did not start";
     ASSERT_TRUE(r.finished) << "pixtrel-demo.exe did not end";
     EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
-    EXPECT_NE(r.out.find("frames driven: 240"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("frames driven: " + frames), std::string::npos) << r.out << r.err;
     const debug_log log = folder.log();
     expect_no_findings(log, "the demo");
     bool host_named = false;
@@ -155,5 +174,8 @@ TEST(debug_dll_with_the_demo, the_demo_host_is_reported_with_no_finding) {
         host_named |= l.rfind("host: ", 0) == 0 && l.find("pixtrel-demo.exe") != std::string::npos;
     EXPECT_TRUE(host_named) << "the header names the host's executable\n" << as_text(log);
 }
+
+INSTANTIATE_TEST_SUITE_P(twins, debug_dll_with_the_demo, ::testing::ValuesIn(debug_twins),
+                         [](const ::testing::TestParamInfo<debug_twin>& info) { return std::string(info.param.label); });
 
 } // namespace

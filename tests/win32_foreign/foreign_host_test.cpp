@@ -174,7 +174,8 @@ const plugin_profile& profile_of(const char* dll_name) {
     return std::string(dll_name) == complete_plugin.file ? complete_plugin : classic_plugin;
 }
 const char* expected_name(const char* dll_name) {
-    return is_debug_dll(dll_name) ? "Pixtrel (debug)" : profile_of(dll_name).name;
+    const debug_twin* twin = debug_twin_of(dll_name);
+    return twin != nullptr ? twin->name : profile_of(dll_name).name;
 }
 
 // The pictures an ordinary host gets, by plug-in.

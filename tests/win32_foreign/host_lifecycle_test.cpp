@@ -248,9 +248,12 @@ TEST_P(host_load_cycles, a_host_that_unloads_without_gpu_close_gets_the_memory_b
     }
 }
 
-// The debug DLL, recording every session, beside the two plug-ins.
-constexpr plugin_profile debug_plugin = {debug_dll_name, "debug", "Pixtrel (debug)", 160, 161, false};
-constexpr plugin_profile load_cycle_profiles[] = {classic_plugin, complete_plugin, debug_plugin};
+// The debug DLLs, recording every session, beside the two plug-ins.
+constexpr plugin_profile debug_plugin = {classic_debug.file, classic_debug.label, classic_debug.name, 160, 161, false};
+constexpr plugin_profile complete_debug_plugin = {complete_debug.file, complete_debug.label, complete_debug.name, 228,
+                                                  160, true};
+constexpr plugin_profile load_cycle_profiles[] = {classic_plugin, complete_plugin, debug_plugin,
+                                                  complete_debug_plugin};
 INSTANTIATE_TEST_SUITE_P(plugins, host_load_cycles, ::testing::ValuesIn(load_cycle_profiles),
                          [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
 
