@@ -1,5 +1,5 @@
 # Pixtrel: build and test entry points.  See README.md.
-.PHONY: all setup native native-asan win32 check check-native check-asan check-win32 clean
+.PHONY: all setup native native-asan win32 check check-native check-asan check-win32 check-align clean
 
 all: native win32
 
@@ -22,7 +22,7 @@ win32:
 	@cmake --build --preset win32
 
 check: setup
-	@$(MAKE) --no-print-directory check-native check-asan check-win32 check-fuzz check-dist
+	@$(MAKE) --no-print-directory check-native check-asan check-win32 check-align check-fuzz check-dist
 	@echo "== all tests passed"
 
 check-native: native
@@ -37,6 +37,13 @@ check-asan: native-asan
 check-win32: native win32
 	@echo "== Win32 tests under Wine"
 	@sh tools/run-win32-tests.sh
+
+# The release's DLLs in build/win32 scanned for SSE stack operands that a
+# 4-byte aligned host would fault on (../shared/tools/stack-align-scan, beside
+# the repository; skipped with a note where it is missing): tools/check-align.sh.
+check-align: win32
+	@echo "== stack alignment scan of the DLLs (build/win32)"
+	@sh tools/check-align.sh
 
 clean:
 	rm -rf build

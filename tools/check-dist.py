@@ -5,16 +5,18 @@ Runs tools/dist.py twice on HEAD, in two temporary directories of different
 names and lengths (each a fresh `git archive` export and a fresh build), at
 the same time, and then checks:
 
-- the two runs gave byte-identical pixtrel.dll, pixtrel-debug.dll, pixtrel-demo.exe, pixtrel-replay.exe and zip;
-- the PE headers of both binaries carry no time stamp (file header, export
+- both builds list the same release binaries (release-binaries.txt, which
+  CMake writes), and gave each of them and the zip byte for byte the same;
+- the PE headers of every binary carry no time stamp (file header, export
   and resource directories, debug directory) and the binaries hold none of
   the build's directory names;
-- the zip holds exactly the five files, sorted, each with the commit's time,
-  the binaries that were built, the version in its name and in the DLL's
-  resource, CRLF line ends in the texts, and a SHA256SUMS that matches;
+- the zip holds exactly the binaries, the two texts and SHA256SUMS, sorted,
+  each with the commit's time, the binaries that were built, the version in
+  its name and in every binary's resource, CRLF line ends in the texts, a
+  README.txt that names every binary, and a SHA256SUMS that matches;
   README.md names the zip of this version;
-- on a clean working tree, build/win32's DLL and demo (brought up to date),
-  which the Win32 tests run, are byte for byte the released ones.
+- on a clean working tree, build/win32's binaries (brought up to date), which
+  the Win32 tests run, are byte for byte the released ones.
 """
 import hashlib
 import io
@@ -31,7 +33,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import dist  # noqa: E402
 
-EXPECTED_ENTRIES = sorted(dist.BINARIES + dist.TEXTS + (dist.SUMS,))
 problems = []
 
 
@@ -118,18 +119,19 @@ def check_binary(name, data, build_dirs):
             check(form.encode("utf-16-le") not in data, f"{name} holds the build path {form} (UTF-16)")
 
 
-def check_zip(zip_path, build, epoch, version):
+def check_zip(zip_path, build, binaries, epoch, version):
     check(os.path.basename(zip_path) == f"pixtrel-{version}-win32.zip", f"the zip is named {zip_path}")
+    expected = sorted(binaries + list(dist.TEXTS) + [dist.SUMS])
     with zipfile.ZipFile(zip_path) as z:
         check(z.testzip() is None, "the zip has a damaged entry")
         infos = z.infolist()
         names = [i.filename for i in infos]
-        check(names == EXPECTED_ENTRIES, f"the zip holds {names}, not {EXPECTED_ENTRIES}")
+        check(names == expected, f"the zip holds {names}, not {expected}")
         want_time = dist.zip_time(epoch)
         for info in infos:
             check(info.date_time == want_time, f"{info.filename} is dated {info.date_time}, not {want_time}")
         files = {n: z.read(n) for n in names}
-    for name in dist.BINARIES:
+    for name in binaries:
         check(files.get(name) == read(os.path.join(build, name)), f"{name} in the zip is not the one built")
     for name in dist.TEXTS:
         text = files.get(name, b"")
@@ -142,18 +144,23 @@ def check_zip(zip_path, build, epoch, version):
     for line in sums.splitlines():
         digest, _, name = line.partition("  ")
         listed[name] = digest
-    others = sorted(n for n in EXPECTED_ENTRIES if n != dist.SUMS)
+    others = sorted(n for n in expected if n != dist.SUMS)
     check(sorted(listed) == others, f"{dist.SUMS} lists {sorted(listed)}, not {others}")
     for name in others:
         check(listed.get(name) == sha256(files.get(name, b"")), f"{dist.SUMS} has a wrong checksum for {name}")
     # The version resource names the version the zip is named by.
     resource_version = "FileVersion\0".encode("utf-16-le") + b"\0\0" + version.encode("utf-16-le")
-    for name in dist.BINARIES:
+    for name in binaries:
         check(resource_version in files.get(name, b""), f"{name}'s FileVersion is not {version}")
+    # The player's guide to the zip says what each file is.
+    readme = files.get("README.txt", b"").decode("utf-8", errors="replace")
+    for name in binaries:
+        check(name in readme, f"README.txt does not name {name}")
 
 
-def check_tested_build(released):
-    """build/win32, which the Win32 tests run, against the release."""
+def check_tested_build(released, binaries):
+    """build/win32, which the Win32 tests run, against the release, whose
+    binaries are `binaries` ((target, file name))."""
     tested = os.path.join(ROOT, "build", "win32")
     if not os.path.exists(os.path.join(tested, "build.ninja")):
         print("check-dist: no build/win32 to compare with the release")
@@ -161,14 +168,17 @@ def check_tested_build(released):
     if dist.git("status", "--porcelain").strip():
         print("check-dist: the working tree differs from HEAD; build/win32 is not compared with the release")
         return
-    built = subprocess.run(["cmake", "--build", tested, "--target", *dist.TARGETS],
+    built = subprocess.run(["cmake", "--build", tested, "--target", *(target for target, _ in binaries)],
                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
     if not check(built.returncode == 0, "building build/win32 failed"):
         return
-    for name in dist.BINARIES:
+    listed = dist.release_binaries(tested)
+    check(listed == binaries, f"build/win32 lists the release binaries {listed}, the release {binaries}")
+    names = [name for _, name in binaries]
+    for name in names:
         check(read(os.path.join(tested, name)) == read(os.path.join(released, name)),
               f"build/win32/{name}, which the Win32 tests ran, is not the released one")
-    print(f"check-dist: build/win32's {', '.join(dist.BINARIES)} are the released ones")
+    print(f"check-dist: build/win32's {', '.join(names)} are the released ones")
 
 
 def main():
@@ -201,7 +211,10 @@ def main():
     version = dist.project_version(os.path.join(runs[0], "work", "source", "CMakeLists.txt"))
     zip_name = f"pixtrel-{version}-win32.zip"
     builds = [os.path.join(run, "work", "source", "build", "win32") for run in runs]
-    products = [(name, [os.path.join(b, name) for b in builds]) for name in dist.BINARIES]
+    listed = [dist.release_binaries(b) for b in builds]
+    check(listed[0] == listed[1], f"the two builds list different release binaries: {listed[0]} and {listed[1]}")
+    binaries = [name for _, name in listed[0]]
+    products = [(name, [os.path.join(b, name) for b in builds]) for name in binaries]
     products.append((zip_name, [os.path.join(run, "dist", zip_name) for run in runs]))
 
     print(f"check-dist: commit {commit[:12]}, version {version}, built in {runs[0]} and {runs[1]}", flush=True)
@@ -212,12 +225,12 @@ def main():
         if not same:
             print(describe_difference(name, a, b))
 
-    for name in dist.BINARIES:
+    for name in binaries:
         check_binary(name, read(os.path.join(builds[0], name)), runs + [ROOT])
-    check_zip(os.path.join(runs[0], "dist", zip_name), builds[0], epoch, version)
+    check_zip(os.path.join(runs[0], "dist", zip_name), builds[0], binaries, epoch, version)
     with open(os.path.join(runs[0], "work", "source", "README.md"), encoding="utf-8") as f:
         check(zip_name in f.read(), f"README.md does not name {zip_name}")
-    check_tested_build(builds[0])
+    check_tested_build(builds[0], listed[0])
 
     seconds = time.monotonic() - started
     if problems:

@@ -4,9 +4,10 @@
 The commit (HEAD unless --rev) is exported with `git archive` into a fresh
 directory (build/dist unless --work) and cross-built there with the win32
 preset, tests off, so that nothing of the working tree's uncommitted changes
-or earlier builds reaches the zip.  The zip holds pixtrel.dll,
-pixtrel-debug.dll, pixtrel-demo.exe, pixtrel-replay.exe, README.txt and
-CHANGES.txt for players (CRLF line ends) and SHA256SUMS of those six.
+or earlier builds reaches the zip.  The zip holds the release's binaries (the
+plug-ins and their debug builds, the demo and the replay tool: the list
+CMakeLists.txt writes into the build, release-binaries.txt), README.txt and
+CHANGES.txt for players (CRLF line ends) and SHA256SUMS of all of them.
 
 Two runs on one commit give the same bytes, wherever they run: the binaries
 hold no build paths and no time stamps (CMakeLists.txt), and the zip's
@@ -26,9 +27,9 @@ import time
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BINARIES = ("pixtrel.dll", "pixtrel-debug.dll", "pixtrel-demo.exe", "pixtrel-replay.exe")
-# The CMake targets that build them: each binary's name without its extension.
-TARGETS = tuple(os.path.splitext(name)[0] for name in BINARIES)
+# Written by CMake into the build directory when it is configured: the
+# release's binaries, a line each, "target file-name".
+BINARY_LIST = "release-binaries.txt"
 TEXTS = ("README.txt", "CHANGES.txt")
 SUMS = "SHA256SUMS"
 
@@ -53,6 +54,26 @@ def project_version(cmakelists):
     if not match:
         fail(f"no 'project(pixtrel VERSION x.y.z ...)' in {cmakelists}")
     return match.group(1)
+
+
+def release_binaries(build):
+    """The release's binaries as the build in `build` lists them: a list of
+    (CMake target, file name)."""
+    path = os.path.join(build, BINARY_LIST)
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        fail(f"no list of the release's binaries: {e}")
+    binaries = []
+    for line in lines:
+        target, _, name = line.partition(" ")
+        if not target or not name.endswith((".dll", ".exe")):
+            fail(f"{path}: not a target and a file name: {line!r}")
+        binaries.append((target, name))
+    if not binaries:
+        fail(f"{path} lists no binary")
+    return binaries
 
 
 def sha256(data):
@@ -127,15 +148,22 @@ def main():
     build = os.path.join(source, "build", "win32")
     sys.stdout.flush()
     run(["cmake", "--preset", "win32", "-DPIXTREL_TESTS=OFF"], source, env)
-    run(["cmake", "--build", "--preset", "win32", "--target", *TARGETS], source, env)
+    binaries = release_binaries(build)
+    run(["cmake", "--build", "--preset", "win32", "--target", *(target for target, _ in binaries)], source, env)
 
-    # The version the resource was generated with must be the zip's.
-    with open(os.path.join(build, "generated", "pixtrel_version.rc"), encoding="utf-8") as f:
-        if f'VALUE "FileVersion", "{version}"' not in f.read():
-            fail(f"the DLL's version resource does not carry {version}")
+    # Every binary has its file properties, generated with the zip's version.
+    for _, name in binaries:
+        rc = os.path.join(build, "generated", os.path.splitext(name)[0] + "_version.rc")
+        try:
+            with open(rc, encoding="utf-8") as f:
+                carries = f'VALUE "FileVersion", "{version}"' in f.read()
+        except OSError:
+            fail(f"{name} has no version resource ({rc}: pixtrel_version_resource in CMake)")
+        if not carries:
+            fail(f"{name}'s version resource does not carry {version}")
 
     files = {}
-    for name in BINARIES:
+    for _, name in binaries:
         with open(os.path.join(build, name), "rb") as f:
             files[name] = f.read()
     for name in TEXTS:
@@ -148,7 +176,7 @@ def main():
     write_zip(zip_path, files, epoch)
     with open(zip_path, "rb") as f:
         digest = sha256(f.read())
-    print(f"dist: {zip_path}")
+    print(f"dist: {zip_path}: {', '.join(sorted(files))}")
     print(f"dist: version {version}, commit {commit[:12]}, SOURCE_DATE_EPOCH {epoch}, sha256 {digest}")
 
 

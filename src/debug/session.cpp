@@ -21,6 +21,13 @@ namespace {
 constexpr uint64_t default_trace_mb = 1024;
 constexpr uint32_t cpuid_sse_bit = 1u << 25;
 
+// The header of the session's trace, too large for the stack (the host's
+// path).  Not a static local: its type has member initializers (the
+// settings), and a local static of such a type is constructed under a
+// run-time guard, which links the static threading runtime into the DLL,
+// and that keeps a record of the loading thread that no unload gives back.
+trace_header session_header;
+
 call_site here() { return {session.frame, current_line, session.call}; }
 
 uint16_t read_vcount() { return static_cast<uint16_t>(io_regs[reg_vcount] | io_regs[reg_vcount + 1] << 8); }

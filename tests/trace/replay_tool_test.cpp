@@ -49,7 +49,7 @@ TEST_F(replay_tool_test, info_says_who_recorded_what) {
     int status = -1;
     const std::vector<std::string> out = lines_of(tool("info " + path, status));
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(has_line_starting(out, "recorded by:      Pixtrel (debug) 1.0.0"));
+    EXPECT_TRUE(has_line_starting(out, "recorded by:      Pixtrel (debug) " PIXTREL_EXPECTED_VERSION));
     EXPECT_TRUE(has_line_starting(out, "processor:        MMX "));
     EXPECT_TRUE(has_line_starting(out, "starts at:        frame 0 (before gpu_init)"));
     EXPECT_TRUE(has_line_starting(out, "frames:           5, presented " + std::to_string(summary.presented)));
@@ -67,7 +67,8 @@ TEST_F(replay_tool_test, dump_prints_every_record_with_its_names) {
     ASSERT_EQ(out.size(), summary.records + 3);
     EXPECT_EQ(out[0], "format_version=1");
     EXPECT_EQ(out[1].rfind("header session=", 0), 0u) << out[1];
-    for (const char* field : {" piece=0 first_frame=0 start_time=", " dll_name=\"Pixtrel (debug)\" dll_version=\"1.0.0\"",
+    for (const char* field : {" piece=0 first_frame=0 start_time=",
+                              " dll_name=\"Pixtrel (debug)\" dll_version=\"" PIXTREL_EXPECTED_VERSION "\"",
                               " host_path=\"", " mmx=", " sse2=",
                               " frameskip=0 limit_fps=1 obj_enabled=1 truncate_colors=0 output_scale=1"}) {
         EXPECT_NE(out[1].find(field), std::string::npos) << field << " in " << out[1];
