@@ -90,12 +90,6 @@ void note_distinct(T (&seen)[N], uint8_t& count, T value) {
     if (count < N) seen[count++] = value;
 }
 
-// The header of the session's trace.  At file scope, not as a static in
-// the function: a function's static with a constructor is guarded, and the
-// guard brings in the threading runtime, which keeps a record of every
-// thread that loads the DLL and never gives it back.
-trace_header session_header;
-
 } // namespace
 
 void open_session_if_needed() {
