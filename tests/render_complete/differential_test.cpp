@@ -99,4 +99,36 @@ TEST(complete_differential, hidden_layers_and_line_inputs_of_their_own) {
     }
 }
 
+// The fast fill keeps which boxes cover which lines from the OAM it last
+// saw: an entry rewritten between two fills, in each bit that places its box
+// (Y, the affine, double-size and disable bits, shape, size), is filled as
+// the reference fills it, on both paths.
+TEST(complete_differential, sprite_boxes_moved_between_fills) {
+    std::vector<uint8_t> block(complete_scenes::block_size);
+    complete_scenes::build_scene(complete_scenes::feature_scenes[0], block.data());
+    uint8_t* entry = block.data() + PIXTREL_OAM + 8 * 5;
+    // Entry 5: a plain 16 x 16 box at (100, 40), priority 0, tile 600.
+    const uint8_t plain[6] = {40, 0x00, 100, 0x40, 0x58, 0x02};
+    // Attribute byte and the bits flipped: Y's high bit, affine, the
+    // double-size / disable bit, shape, size.
+    static constexpr struct {
+        uint32_t byte;
+        uint8_t bits;
+    } changes[] = {{0, 0x80}, {0, 0x10}, {1, 0x01}, {1, 0x02}, {1, 0x03}, {1, 0x80}, {1, 0x40}, {3, 0x80}, {3, 0xC0}};
+    for (const auto& change : changes) {
+        for (const cpu_feature_flags path : {cpu_feature_flags{0, 0}, cpu_feature_flags{1, 1}}) {
+            std::memcpy(entry, plain, sizeof plain);
+            const cpu_feature_flags saved = cpu_features;
+            cpu_features = path;
+            complete_obj_line before;
+            for (int32_t line = 0; line < 160; ++line) complete_fill_objects(block.data(), line, &before);
+            entry[change.byte] ^= change.bits;
+            cpu_features = saved;
+            char name[64];
+            std::snprintf(name, sizeof name, "byte %u ^ 0x%02X", change.byte, change.bits);
+            EXPECT_EQ(objects_difference(name, block.data(), path), "");
+        }
+    }
+}
+
 } // namespace
