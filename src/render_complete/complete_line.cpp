@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint16_t dispcnt_forced_blank = 1u << 7;
 constexpr uint16_t dispcnt_obj = 1u << 12;
+constexpr uint16_t dispcnt_windows = 0xE000; // WIN0, WIN1, the OBJ window
 constexpr uint16_t forced_blank_colour = 0x7FFF;
 
 // The backgrounds each mode has (bit n: BGn); modes 6 and 7 none.
@@ -134,12 +135,13 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
 
     compose_rows rows{};
     // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
-    complete_window_mask(block, input.line, mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt,
-                         objects, window_mask);
+    const uint16_t window_dispcnt = mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt;
+    complete_window_mask(block, input.line, window_dispcnt, objects, window_mask);
     const uint32_t sprite_priorities = sprites ? sprite_row(objects, obj_values) : 0;
     rows.obj = obj_values;
     rows.obj_attr = objects.attr;
     rows.mask = window_mask;
+    rows.open_mask = (window_dispcnt & dispcnt_windows) == 0;
     rows.palettes = block + complete_regs::bg_palette;
     rows.direct = static_cast<uint16_t>(mode == 3 || mode == 5 ? 1u << 2 : 0u);
 
