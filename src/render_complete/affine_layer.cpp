@@ -5,6 +5,7 @@
 // outside the layer it is transparent, or an affine background with the
 // wrap bit wraps round.
 #include <cstdint>
+#include <cstring>
 
 #include "render_complete/complete_rows.h"
 #include "render_complete/layer_pixels.h"
@@ -124,6 +125,15 @@ void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, a
     }
 }
 
+// Pixels [first, end) of a row set to v, four at a time between the ends.
+void fill_pixels(uint16_t* row, int32_t first, int32_t end, uint16_t v) {
+    const uint64_t four = v * 0x0001000100010001ull;
+    int32_t i = first;
+    for (; i < end && (i & 3) != 0; ++i) row[i] = v;
+    for (; i + 4 <= end; i += 4) std::memcpy(row + i, &four, 8);
+    for (; i < end; ++i) row[i] = v;
+}
+
 // A row along one texel row of the bitmap (PC = 0) with no step (PA = 0:
 // one texel across the line) or a step of one texel (PA = 256: a run of the
 // texel row, (x + 256 i) >> 8 being (x >> 8) + i); false for other steps.
@@ -148,16 +158,23 @@ bool straight_bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_
         if (first > complete_width) first = complete_width;
         if (end < first) end = first;
     }
-    for (int32_t i = 0; i < first; ++i) row[i] = row_transparent;
+    fill_pixels(row, 0, first, row_transparent);
     if (s.pa == 0) {
-        if (first < end) {
-            const uint16_t v = texel(tx);
-            for (int32_t i = first; i < end; ++i) row[i] = v;
-        }
-    } else {
+        if (first < end) fill_pixels(row, first, end, texel(tx));
+    } else if (mode == 4) {
         for (int32_t i = first; i < end; ++i) row[i] = texel(tx + i);
+    } else {
+        // Direct colours four at a time, bit 15 dropped.
+        int32_t i = first;
+        for (; i + 4 <= end; i += 4) {
+            uint64_t four;
+            std::memcpy(&four, texels + 2 * (tx + i), 8);
+            four &= 0x7FFF7FFF7FFF7FFFull;
+            std::memcpy(row + i, &four, 8);
+        }
+        for (; i < end; ++i) row[i] = texel(tx + i);
     }
-    for (int32_t i = end; i < complete_width; ++i) row[i] = row_transparent;
+    fill_pixels(row, end, complete_width, row_transparent);
     return true;
 }
 

@@ -65,13 +65,17 @@ bool moved_scalar(const uint8_t* oam) {
 
 __attribute__((target("sse2"))) bool moved_sse2(const uint8_t* oam) {
     const __m128i mask = _mm_set_epi32(0, static_cast<int>(placing_bits), 0, static_cast<int>(placing_bits));
-    __m128i changed = _mm_setzero_si128();
-    for (uint32_t n = 0; n < entries; n += 2) {
-        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + entry_size * n));
-        const __m128i was = _mm_load_si128(reinterpret_cast<const __m128i*>(&placed[2 * n]));
-        changed = _mm_or_si128(changed, _mm_xor_si128(_mm_and_si128(two, mask), was));
+    // Two chains of differences, 4 entries a step.
+    __m128i changed_even = _mm_setzero_si128(), changed_odd = _mm_setzero_si128();
+    for (uint32_t n = 0; n < entries; n += 4) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + entry_size * n));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + entry_size * (n + 2)));
+        const __m128i* was = reinterpret_cast<const __m128i*>(&placed[2 * n]);
+        changed_even = _mm_or_si128(changed_even, _mm_xor_si128(_mm_and_si128(first, mask), _mm_load_si128(was)));
+        changed_odd = _mm_or_si128(changed_odd, _mm_xor_si128(_mm_and_si128(second, mask), _mm_load_si128(was + 1)));
     }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF;
+    const __m128i all = _mm_or_si128(changed_even, changed_odd);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) != 0xFFFF;
 }
 
 } // namespace

@@ -213,8 +213,13 @@ void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixel
 } // namespace
 
 void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line* objects) {
-    std::memset(objects->index, 0, sizeof objects->index);
-    std::memset(objects->attr, 3, sizeof objects->attr);
+    const bool sse2 = cpu_features.sse2 != 0;
+    if (sse2) {
+        clear_line_sse2(objects);
+    } else {
+        std::memset(objects->index, 0, sizeof objects->index);
+        std::memset(objects->attr, 3, sizeof objects->attr);
+    }
     const uint16_t dispcnt = io_reg(block, 0);
     const int32_t mode = dispcnt & 7;
     if (mode >= 6) return; // modes 6 and 7 show no sprite
@@ -223,7 +228,6 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
     const uint16_t mosaic = io_reg(block, complete_regs::mosaic);
     const fill_state f{block,        block + complete_regs::obj_tiles, line, mode >= 3, (dispcnt & (1u << 6)) != 0,
                        (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
-    const bool sse2 = cpu_features.sse2 != 0;
     // `inside` stays 0 outside the span being merged.
     alignas(16) static sprite_pixels pixels;
     // In OAM order: entry 0 first.
