@@ -212,5 +212,6 @@ void complete_bitmap_row(const uint8_t* block, uint16_t dispcnt, int32_t ref_x, 
     } else {
         bitmap_row<5>(block, frame, ref_x, ref_y, s, cover, row);
     }
-    if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
+    // Without steps the row is one value throughout: mosaic leaves it.
+    if (mosaic_width > 1 && (s.pa != 0 || s.pc != 0)) apply_mosaic(row, mosaic_width);
 }
