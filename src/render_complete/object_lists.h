@@ -12,7 +12,7 @@ struct covering_entries {
     uint32_t words[4];
 };
 covering_entries entries_covering(const uint8_t* oam, int32_t line);
-// The scalar and SSE2 forms of the test over the kept tops and heights,
-// with identical results (for the tests; entries_covering picks one).
+// The scalar and SSE2 forms, with identical results; entries_covering
+// picks one by cpu_features, so that the differential tests run both.
 covering_entries entries_covering_scalar(const uint8_t* oam, int32_t line);
 covering_entries entries_covering_sse2(const uint8_t* oam, int32_t line);
