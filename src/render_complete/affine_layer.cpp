@@ -5,6 +5,7 @@
 // outside the layer it is transparent, or an affine background with the
 // wrap bit wraps round.
 #include <cstdint>
+#include <cstring>
 
 #include "render_complete/complete_rows.h"
 #include "render_complete/layer_pixels.h"
@@ -124,6 +125,59 @@ void bitmap_pixels(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, a
     }
 }
 
+// Pixels [first, end) of a row set to v, four at a time between the ends.
+void fill_pixels(uint16_t* row, int32_t first, int32_t end, uint16_t v) {
+    const uint64_t four = v * 0x0001000100010001ull;
+    int32_t i = first;
+    for (; i < end && (i & 3) != 0; ++i) row[i] = v;
+    for (; i + 4 <= end; i += 4) std::memcpy(row + i, &four, 8);
+    for (; i < end; ++i) row[i] = v;
+}
+
+// A row along one texel row of the bitmap (PC = 0) with no step (PA = 0:
+// one texel across the line) or a step of one texel (PA = 256: a run of the
+// texel row, (x + 256 i) >> 8 being (x >> 8) + i); false for other steps.
+// Every pixel is written, those the layers in front decide too.
+template <int32_t mode>
+bool straight_bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affine_steps s, uint16_t* row) {
+    constexpr int32_t width = mode == 5 ? 160 : 240;
+    constexpr int32_t height = mode == 5 ? 128 : 160;
+    if (s.pc != 0 || (s.pa != 0 && s.pa != 256)) return false;
+    const int32_t ty = y >> 8, tx = x >> 8;
+    const bool on_bitmap = static_cast<uint32_t>(ty) < static_cast<uint32_t>(height);
+    const uint8_t* texels = block + frame + (on_bitmap ? static_cast<uint32_t>(ty) * width * (mode == 4 ? 1u : 2u) : 0u);
+    auto texel = [texels](int32_t i) {
+        if (mode == 4) return pixel_index(texels[i], texels[i]);
+        return colour_at(texels + 2 * i);
+    };
+    // The run [first, end) of the line lies inside the bitmap.
+    int32_t first = 0, end = 0;
+    if (on_bitmap) {
+        first = s.pa == 0 ? (static_cast<uint32_t>(tx) < width ? 0 : complete_width) : (tx < 0 ? -tx : 0);
+        end = s.pa == 0 ? complete_width : (width - tx < complete_width ? width - tx : complete_width);
+        if (first > complete_width) first = complete_width;
+        if (end < first) end = first;
+    }
+    fill_pixels(row, 0, first, row_transparent);
+    if (s.pa == 0) {
+        if (first < end) fill_pixels(row, first, end, texel(tx));
+    } else if (mode == 4) {
+        for (int32_t i = first; i < end; ++i) row[i] = texel(tx + i);
+    } else {
+        // Direct colours four at a time, bit 15 dropped.
+        int32_t i = first;
+        for (; i + 4 <= end; i += 4) {
+            uint64_t four;
+            std::memcpy(&four, texels + 2 * (tx + i), 8);
+            four &= 0x7FFF7FFF7FFF7FFFull;
+            std::memcpy(row + i, &four, 8);
+        }
+        for (; i < end; ++i) row[i] = texel(tx + i);
+    }
+    fill_pixels(row, end, complete_width, row_transparent);
+    return true;
+}
+
 template <int32_t mode>
 void bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affine_steps s, row_cover cover,
                 uint16_t* row) {
@@ -133,6 +187,7 @@ void bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affi
         return static_cast<uint32_t>(px >> 8) < static_cast<uint32_t>(width) &&
                static_cast<uint32_t>(py >> 8) < static_cast<uint32_t>(height);
     };
+    if (straight_bitmap_row<mode>(block, frame, x, y, s, row)) return;
     const int32_t last = complete_width - 1;
     const bool all_inside = inside(x, y) && inside(x + last * s.pa, y + last * s.pc);
     if (cover.depth == nullptr) {
@@ -157,5 +212,6 @@ void complete_bitmap_row(const uint8_t* block, uint16_t dispcnt, int32_t ref_x, 
     } else {
         bitmap_row<5>(block, frame, ref_x, ref_y, s, cover, row);
     }
-    if (mosaic_width > 1) apply_mosaic(row, mosaic_width);
+    // Without steps the row is one value throughout: mosaic leaves it.
+    if (mosaic_width > 1 && (s.pa != 0 || s.pc != 0)) apply_mosaic(row, mosaic_width);
 }

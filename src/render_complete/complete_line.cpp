@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint16_t dispcnt_forced_blank = 1u << 7;
 constexpr uint16_t dispcnt_obj = 1u << 12;
+constexpr uint16_t dispcnt_windows = 0xE000; // WIN0, WIN1, the OBJ window
 constexpr uint16_t forced_blank_colour = 0x7FFF;
 
 // The backgrounds each mode has (bit n: BGn); modes 6 and 7 none.
@@ -42,7 +43,8 @@ uint32_t sprite_row(const complete_obj_line& objects, uint16_t* values) {
 // of lower number in front of one of the same priority, the sprites of a
 // priority in front of the backgrounds of that priority.
 layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_priorities) {
-    layer_stack stack{};
+    layer_stack stack;
+    stack.count = 0;
     for (int32_t p = 3; p >= 0; --p) {
         for (int32_t n = 3; n >= 0; --n) {
             if (!(layers & (1u << n))) continue;
@@ -78,15 +80,22 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
                  compose_rows& rows) {
     alignas(16) static uint8_t depth_row[8 + complete_width + 8];
     uint8_t* depth = depth_row + 8;
-    std::memset(depth_row, need, 8);
-    std::memset(depth, 0, complete_width);
-    std::memset(depth + complete_width, need, 8);
+    // Set up when the first layer is added: a line of one layer needs none.
+    bool depth_set = false;
+    auto depth_row_set = [&] {
+        if (depth_set) return;
+        std::memset(depth_row, need, 8);
+        std::memset(depth, 0, complete_width);
+        std::memset(depth + complete_width, need, 8);
+        depth_set = true;
+    };
     const bool sse2 = cpu_features.sse2 != 0;
     bool any_in_front = false; // the depth row still all 0: nothing to pass over
     for (int32_t k = stack.count - 1; k >= 0; --k) {
         const int32_t n = stack.layer[k];
         bool open;
         if (n == stack_sprites) {
+            depth_row_set();
             open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_values, objects.attr, window_mask,
                                                                            stack.priority[k], need, depth);
             any_in_front = true;
@@ -95,6 +104,7 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
             background_row(in, n, {any_in_front ? depth : nullptr, need}, row);
             any_in_front = true;
             rows.bg[n] = row;
+            if (k != 0) depth_row_set();
             open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(row, window_mask,
                                                                          static_cast<uint8_t>(1u << n), need, depth);
         }
@@ -132,14 +142,16 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     const uint32_t layers = mode_layers[mode] & (dispcnt >> 8) & input.shown_layers;
     const bool sprites = mode < 6 && (dispcnt & dispcnt_obj) && (input.shown_layers & shown_obj);
 
-    compose_rows rows{};
+    compose_rows rows;
+    for (const uint16_t*& bg : rows.bg) bg = nullptr;
     // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
-    complete_window_mask(block, input.line, mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt,
-                         objects, window_mask);
+    const uint16_t window_dispcnt = mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt;
+    complete_window_mask(block, input.line, window_dispcnt, objects, window_mask);
     const uint32_t sprite_priorities = sprites ? sprite_row(objects, obj_values) : 0;
     rows.obj = obj_values;
     rows.obj_attr = objects.attr;
     rows.mask = window_mask;
+    rows.open_mask = (window_dispcnt & dispcnt_windows) == 0;
     rows.palettes = block + complete_regs::bg_palette;
     rows.direct = static_cast<uint16_t>(mode == 3 || mode == 5 ? 1u << 2 : 0u);
 

@@ -124,6 +124,7 @@ struct compose_rows {
     const uint8_t* mask;        // window mask
     const uint8_t* palettes;    // the BG palette, the OBJ palette after it
     uint16_t direct;            // tags of the layers whose values are colours
+    bool open_mask;             // no window is on: every pixel's mask is mask_all
 };
 // The backdrop is BG palette entry 0: its value is index 0.
 constexpr uint16_t backdrop_value = 0;

@@ -86,6 +86,98 @@ void colours_of(const compose_rows& rows, const uint16_t* values, const uint16_t
     }
 }
 
+// The palette entries (0-511: the BG palette, the OBJ palette after it) of
+// 8 lanes, each read on its own and put into its lane.
+inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
+    auto at = [palettes](int32_t e) {
+        uint16_t c;
+        std::memcpy(&c, palettes + 2 * e, 2);
+        return static_cast<int>(c);
+    };
+    __m128i c = _mm_cvtsi32_si128(at(_mm_extract_epi16(entries, 0)));
+    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 1)), 1);
+    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 2)), 2);
+    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 3)), 3);
+    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 4)), 4);
+    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 5)), 5);
+    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 6)), 6);
+    return _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 7)), 7);
+}
+
+// The top-most layer's value and tag of 8 pixels.
+struct top_lanes {
+    __m128i value, tag;
+};
+
+inline top_lanes top_of8(const compose_rows& rows, const layer_stack& stack, int32_t x) {
+    const __m128i transparent = lanes(row_transparent);
+    const __m128i m = bytes_to_lanes(rows.mask + x);
+    __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
+    for (int32_t k = 0; k < stack.count; ++k) {
+        const int32_t n = stack.layer[k];
+        __m128i c, shown;
+        if (n == stack_sprites) {
+            const __m128i a = bytes_to_lanes(rows.obj_attr + x);
+            c = load_lanes(rows.obj + x);
+            shown = _mm_and_si128(is_zero(_mm_and_si128(c, transparent)),
+                                  _mm_cmpeq_epi16(_mm_and_si128(a, lanes(obj_priority_mask)), lanes(stack.priority[k])));
+            shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(tag_obj))), shown);
+            tag_top = select_lanes(shown, lanes(tag_obj), tag_top);
+        } else {
+            c = load_lanes(rows.bg[n] + x);
+            shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(1 << n))), is_zero(_mm_and_si128(c, transparent)));
+            tag_top = select_lanes(shown, lanes(1 << n), tag_top);
+        }
+        top = select_lanes(shown, c, top);
+    }
+    return {top, tag_top};
+}
+
+// A line without a colour effect or a window whose only layer is a
+// background: its pixels, the backdrop where it is transparent.
+void compose_one_background_sse2(const compose_rows& rows, int32_t n, uint16_t* row) {
+    const uint16_t* values = rows.bg[n];
+    const __m128i transparent = lanes(row_transparent), colour_bits = lanes(0x7FFF);
+    if (rows.direct & (1u << n)) {
+        uint16_t backdrop;
+        std::memcpy(&backdrop, rows.palettes, 2);
+        const __m128i b = lanes(backdrop);
+        for (int32_t x = 0; x < complete_width; x += 8) {
+            const __m128i v = load_lanes(values + x);
+            const __m128i c = select_lanes(is_zero(_mm_and_si128(v, transparent)), v, b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
+        }
+        return;
+    }
+    // A transparent pixel looks up entry 0, the backdrop.
+    const __m128i low_byte = lanes(0xFF);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i v = load_lanes(values + x);
+        const __m128i e = _mm_and_si128(_mm_and_si128(v, low_byte), is_zero(_mm_and_si128(v, transparent)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(palette_lookup8(rows.palettes, e), colour_bits));
+    }
+}
+
+// A line without a colour effect: only the top-most layer of each pixel
+// shows, its colour looked up as soon as it is known, 8 pixels at a time; a
+// step whose 8 pixels all come from a direct-colour layer needs no lookup.
+void compose_tops_sse2(const compose_rows& rows, const layer_stack& stack, uint16_t* row) {
+    const __m128i obj = lanes(tag_obj), low_byte = lanes(0xFF), colour_bits = lanes(0x7FFF);
+    const __m128i direct = lanes(rows.direct);
+    const uint8_t* palettes = rows.palettes;
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const top_lanes t = top_of8(rows, stack, x);
+        const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(t.tag, direct)));
+        if (_mm_movemask_epi8(is_direct) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(t.value, colour_bits));
+            continue;
+        }
+        const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(t.tag, obj), 4), _mm_and_si128(t.value, low_byte));
+        const __m128i c = select_lanes(is_direct, t.value, palette_lookup8(palettes, e));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
+    }
+}
+
 } // namespace
 
 void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
@@ -93,6 +185,16 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
     // colours, then the effect.
     alignas(16) static uint16_t top_value[complete_width], top_tag[complete_width];
     alignas(16) static uint16_t below_value[complete_width], below_tag[complete_width];
+    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const bool alpha = blend.second != 0;
+    if (!alpha && !brightness) {
+        if (rows.open_mask && stack.count == 1 && stack.layer[0] != stack_sprites) {
+            compose_one_background_sse2(rows, stack.layer[0], row);
+            return;
+        }
+        compose_tops_sse2(rows, stack, row);
+        return;
+    }
     const __m128i transparent = lanes(row_transparent);
     const __m128i priority_bits = lanes(obj_priority_mask);
     const __m128i semi_bit = lanes(obj_semi);
@@ -126,12 +228,6 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
         store_lanes(below_tag + x, tag_below);
     }
 
-    const bool brightness = blend.mode >= 2 && blend.first != 0;
-    const bool alpha = blend.second != 0;
-    if (!alpha && !brightness) {
-        colours_of(rows, top_value, top_tag, row);
-        return;
-    }
     colours_of(rows, top_value, top_tag, top_value);
     if (alpha) colours_of(rows, below_value, below_tag, below_value);
 

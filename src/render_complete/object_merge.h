@@ -31,3 +31,6 @@ void merge_sprite_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, com
 // An OBJ-window sprite: its opaque pixels mark the window.
 void merge_window_pixels_scalar(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects);
 void merge_window_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects);
+// The line buffer as each line starts: every pixel attr = 3, index = 0
+// (SSE2 stores: the buffer is 16-byte aligned).
+void clear_line_sse2(complete_obj_line* objects);

@@ -55,6 +55,13 @@ void merge_window_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, com
     }
 }
 
+void clear_line_sse2(complete_obj_line* objects) {
+    for (int32_t x = 0; x < 240; x += 16) {
+        store16(objects->index + x, _mm_setzero_si128());
+        store16(objects->attr + x, bytes(3));
+    }
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif

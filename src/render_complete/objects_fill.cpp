@@ -13,6 +13,7 @@
 
 #include "plugin/state.h"
 #include "render_complete/complete_rows.h"
+#include "render_complete/object_lists.h"
 #include "render_complete/object_merge.h"
 
 namespace {
@@ -20,22 +21,6 @@ namespace {
 constexpr int32_t widths[16] = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
 constexpr int32_t heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
 constexpr uint32_t tile_mask = complete_regs::obj_tiles_size - 1;
-
-// The height of a sprite's box by attribute 0's bits 8-9 (plain, affine,
-// disabled, affine double size) and its shape and size; 0 where nothing shows.
-constexpr auto box_heights = [] {
-    struct table {
-        int32_t rows[4][16];
-        constexpr const int32_t* operator[](uint32_t i) const { return rows[i]; }
-    } t{};
-    for (int32_t k = 0; k < 16; ++k) {
-        t.rows[0][k] = heights[k];
-        t.rows[1][k] = heights[k];
-        t.rows[2][k] = 0;
-        t.rows[3][k] = 2 * heights[k];
-    }
-    return t;
-}();
 
 constexpr uint32_t attr0_affine = 1u << 8;
 constexpr uint32_t attr0_double = 1u << 9; // affine; otherwise: disabled
@@ -201,46 +186,53 @@ bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, spr
     return true;
 }
 
+// Entry n (its box covers the line) merged into the line buffer.
+void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixels, complete_obj_line* objects) {
+    const uint8_t* e = f.block + complete_regs::oam + 8 * n;
+    uint32_t attributes;
+    std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
+    const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
+    sprite s;
+    sprite_merge merge;
+    int32_t row = (f.line - static_cast<int32_t>(a0 & 0xFF)) & 255;
+    if (!decode(f, e, a0, a1, s, row, merge)) return;
+    if (s.affine) {
+        affine_pixels(f, s, row, merge.x0, merge.x1, pixels);
+    } else {
+        plain_pixels(f, s, row, merge.x0, merge.x1, pixels);
+    }
+    const bool window = ((a0 >> 10) & 3u) == 2;
+    if (sse2) {
+        (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(pixels, merge, objects);
+    } else {
+        (window ? merge_window_pixels_scalar : merge_sprite_pixels_scalar)(pixels, merge, objects);
+    }
+    std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
+}
+
 } // namespace
 
 void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line* objects) {
-    std::memset(objects->index, 0, sizeof objects->index);
-    std::memset(objects->attr, 3, sizeof objects->attr);
+    const bool sse2 = cpu_features.sse2 != 0;
+    if (sse2) {
+        clear_line_sse2(objects);
+    } else {
+        std::memset(objects->index, 0, sizeof objects->index);
+        std::memset(objects->attr, 3, sizeof objects->attr);
+    }
     const uint16_t dispcnt = io_reg(block, 0);
     const int32_t mode = dispcnt & 7;
     if (mode >= 6) return; // modes 6 and 7 show no sprite
+    const covering_entries covering = entries_covering(block + complete_regs::oam, line);
+    if ((covering.words[0] | covering.words[1] | covering.words[2] | covering.words[3]) == 0) return;
     const uint16_t mosaic = io_reg(block, complete_regs::mosaic);
     const fill_state f{block,        block + complete_regs::obj_tiles, line, mode >= 3, (dispcnt & (1u << 6)) != 0,
                        (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
-    const bool sse2 = cpu_features.sse2 != 0;
     // `inside` stays 0 outside the span being merged.
     alignas(16) static sprite_pixels pixels;
-    const uint8_t* oam = block + complete_regs::oam;
-    for (uint32_t n = 0; n < 128; ++n) {
-        const uint8_t* e = oam + 8 * n;
-        uint32_t attributes;
-        std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
-        const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
-        // The box's height: double for double size, 0 for shape 3 and for a
-        // disabled sprite.
-        const uint32_t kind = (a0 >> 14) * 4 + (a1 >> 14);
-        const int32_t row = (line - static_cast<int32_t>(a0 & 0xFF)) & 255;
-        if (row >= box_heights[(a0 >> 8) & 3][kind]) continue;
-        sprite s;
-        sprite_merge merge;
-        int32_t from_row = row;
-        if (!decode(f, e, a0, a1, s, from_row, merge)) continue;
-        if (s.affine) {
-            affine_pixels(f, s, from_row, merge.x0, merge.x1, pixels);
-        } else {
-            plain_pixels(f, s, from_row, merge.x0, merge.x1, pixels);
-        }
-        const bool window = ((a0 >> 10) & 3u) == 2;
-        if (sse2) {
-            (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(pixels, merge, objects);
-        } else {
-            (window ? merge_window_pixels_scalar : merge_sprite_pixels_scalar)(pixels, merge, objects);
-        }
-        std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
+    // In OAM order: entry 0 first.
+    for (uint32_t word = 0; word < 4; ++word) {
+        for (uint32_t bits = covering.words[word]; bits != 0; bits &= bits - 1)
+            fill_entry(f, 32 * word + static_cast<uint32_t>(__builtin_ctz(bits)), sse2, pixels, objects);
     }
 }

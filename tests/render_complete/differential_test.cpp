@@ -99,4 +99,77 @@ TEST(complete_differential, hidden_layers_and_line_inputs_of_their_own) {
     }
 }
 
+// The fast fill keeps which boxes cover which lines from the OAM it last
+// saw: an entry rewritten between two fills, in each bit that places its box
+// (Y, the affine, double-size and disable bits, shape, size), is filled as
+// the reference fills it, on both paths.
+TEST(complete_differential, sprite_boxes_moved_between_fills) {
+    std::vector<uint8_t> block(complete_scenes::block_size);
+    complete_scenes::build_scene(complete_scenes::feature_scenes[0], block.data());
+    uint8_t* entry = block.data() + PIXTREL_OAM + 8 * 5;
+    // Entry 5: a plain 16 x 16 box at (100, 40), priority 0, tile 600.
+    const uint8_t plain[6] = {40, 0x00, 100, 0x40, 0x58, 0x02};
+    // Attribute byte and the bits flipped: Y's high bit, affine, the
+    // double-size / disable bit, shape, size.
+    static constexpr struct {
+        uint32_t byte;
+        uint8_t bits;
+    } changes[] = {{0, 0x80}, {0, 0x10}, {1, 0x01}, {1, 0x02}, {1, 0x03}, {1, 0x80}, {1, 0x40}, {3, 0x80}, {3, 0xC0}};
+    for (const auto& change : changes) {
+        for (const cpu_feature_flags path : {cpu_feature_flags{0, 0}, cpu_feature_flags{1, 1}}) {
+            std::memcpy(entry, plain, sizeof plain);
+            const cpu_feature_flags saved = cpu_features;
+            cpu_features = path;
+            complete_obj_line before;
+            for (int32_t line = 0; line < 160; ++line) complete_fill_objects(block.data(), line, &before);
+            entry[change.byte] ^= change.bits;
+            cpu_features = saved;
+            char name[64];
+            std::snprintf(name, sizeof name, "byte %u ^ 0x%02X", change.byte, change.bits);
+            EXPECT_EQ(objects_difference(name, block.data(), path), "");
+        }
+    }
+}
+
+// The bitmap modes along one texel row (PC = 0) with no step or a step of
+// one texel, the row starting left of, on and right of the bitmap and on
+// lines above, on and below it: as the reference draws them, on both paths.
+TEST(complete_differential, bitmap_rows_along_one_texel_row) {
+    std::vector<uint8_t> block(complete_scenes::block_size);
+    complete_scenes::random_block(block.data(), 77);
+    const uint32_t io = PIXTREL_IO;
+    block[io + 0x24] = block[io + 0x25] = 0; // BG2PC
+    static constexpr int32_t xs[] = {-(300 << 8), -(5 << 8) - 3, -1, 0, 77 << 8 | 0x80, 159 << 8, 160 << 8, 239 << 8 | 0xFF,
+                                     240 << 8, 1000 << 8};
+    static constexpr int32_t ys[] = {-1, 0, 127 << 8 | 0xFF, 128 << 8, 159 << 8, 160 << 8};
+    for (const uint16_t dispcnt : {0x0403, 0x1403, 0x0404, 0x1414, 0x0405, 0x1415}) {
+        for (const uint16_t pa : {0, 256}) {
+            block[io + 0x20] = static_cast<uint8_t>(pa);
+            block[io + 0x21] = static_cast<uint8_t>(pa >> 8);
+            complete_obj_line objects;
+            complete_reference_objects(block.data(), 0, &objects);
+            for (const int32_t x : xs) {
+                for (const int32_t y : ys) {
+                    complete_line_input in = complete_scenes::line_input(block.data(), 3);
+                    in.dispcnt = dispcnt;
+                    in.affine_x[0] = x;
+                    in.affine_y[0] = y;
+                    uint16_t expected[240], scalar[240], sse2[240];
+                    complete_reference_line(in, objects, expected);
+                    const cpu_feature_flags saved = cpu_features;
+                    cpu_features = {0, 0};
+                    complete_compose_line(in, objects, scalar);
+                    cpu_features = {1, 1};
+                    complete_compose_line(in, objects, sse2);
+                    cpu_features = saved;
+                    for (int32_t i = 0; i < 240; ++i) {
+                        ASSERT_EQ(scalar[i], expected[i]) << "DISPCNT " << dispcnt << " PA " << pa << " x " << x << " y " << y << " pixel " << i;
+                        ASSERT_EQ(sse2[i], expected[i]) << "DISPCNT " << dispcnt << " PA " << pa << " x " << x << " y " << y << " pixel " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace
