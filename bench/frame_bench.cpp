@@ -7,6 +7,7 @@
 #include "bench_host.h"
 #include "benchmarks.h"
 #include "plugin/state.h"
+#include "plugin_frames.h"
 #include "present/present.h"
 #include "render/render.h"
 #include "render_reference/reference.h"
@@ -14,40 +15,6 @@
 
 namespace pixtrel_bench {
 namespace {
-
-void count_frames(benchmark::State& state, double frames_per_iteration) {
-    state.counters["fps"] =
-        benchmark::Counter(frames_per_iteration * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-// Loads the scene and draws one frame of it; false (and the benchmark marked
-// as failed) when the plug-in did not start or the frame stayed black.
-bool start_scene(benchmark::State& state, plugin_session& session, const scene_info& scene) {
-    if (!session.ok()) {
-        state.SkipWithError("the plug-in did not start");
-        return false;
-    }
-    session.load(scene);
-    run_frame();
-    if (lit_pixels() == 0) {
-        state.SkipWithError("the scene drew nothing");
-        return false;
-    }
-    return true;
-}
-
-// 228 lines through gpu_hblank and gpu_advance_line, the frame end included.
-void frame_through_exports(benchmark::State& state, const scene_info* scene) {
-    plugin_session session(bench_window::none);
-    if (!start_scene(state, session, *scene)) return;
-    uint8_t* memory = session.memory();
-    uint32_t frame = 0;
-    for (auto _ : state) {
-        if (scene->step != nullptr) scene->step(memory, frame++);
-        run_frame();
-    }
-    count_frames(state, 1);
-}
 
 // The 160 visible lines through one renderer's line function alone.
 void render_lines_with(benchmark::State& state, const scene_info* scene, void (*render_line)()) {
@@ -85,21 +52,6 @@ void present_converted(benchmark::State& state, bench_window window) {
     for (auto _ : state) gpu_present_frame();
     if (window == bench_window::surface && surface_blits() - blits_before != state.iterations())
         state.SkipWithError("not every call presented a frame");
-    count_frames(state, 1);
-}
-
-// A frame that frameskip 5 leaves out, end to end: 456 calls.  The frame
-// counter is put back before each frame, so every measured frame is skipped.
-void skipped_frame(benchmark::State& state) {
-    plugin_session session(bench_window::surface);
-    if (!start_scene(state, session, scenes[0])) return;
-    gpu_settings.frameskip = 5;
-    const uint32_t blits_before = surface_blits();
-    for (auto _ : state) {
-        skip_counter = 0;
-        run_frame();
-    }
-    if (surface_blits() != blits_before) state.SkipWithError("a skipped frame was presented");
     count_frames(state, 1);
 }
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "debug/debug_folder.h"
+#include "debug/debug_log_fixture.h"
 #include "pixtrel/pixtrel.h"
 #include "plugin/state.h"
 #include "support/fixture.h"
@@ -25,53 +25,19 @@ namespace {
 
 constexpr uint32_t dispstat = 0x004, vcount_setting = 0x005, ie = 0x200;
 
-class complete_debug_test : public ::testing::Test {
+// The log fixture with the frame limit off, and every interrupt on.
+class complete_debug_test : public debug_log_test {
 protected:
     void SetUp() override {
-        folder = std::make_unique<debug_test_folder>();
-        ASSERT_FALSE(folder->path.empty());
-        setenv("PIXTREL_TRACE", "0", 1);
-        gpu_settings = settings_start_values;
+        debug_log_test::SetUp();
         gpu_settings.limit_fps = 0;
-        make_surface(host.surface, host.surface_pixels, 240, 160);
-        host.window = &host.surface;
-        host.irq_function = test_host_irq;
-        current_host = &host;
     }
-    void TearDown() override {
-        gpu_close();
-        current_host = nullptr;
-        gpu_settings = settings_start_values;
-        folder.reset();
-    }
-    void start() {
-        ASSERT_EQ(gpu_init(test_host_query), 1);
-        ASSERT_EQ(gpu_reset(), 1);
-    }
-    uint8_t* io() const { return reinterpret_cast<uint8_t*>(gpu_get(0x206)) + PIXTREL_IO; }
     // H-blank, V-blank and V-count at `line`, all enabled.
     void every_interrupt(uint8_t line) {
         io()[dispstat] = 0x38;
         io()[vcount_setting] = line;
         io()[ie] = 0x07;
     }
-    std::string log() const {
-        std::ifstream in(folder->path + "/pixtrel-debug.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::multiset<std::string> finding_ids() const {
-        std::multiset<std::string> ids;
-        std::istringstream in(log());
-        for (std::string line; std::getline(in, line);) {
-            const auto colon = line.find(": frame ");
-            if (colon != std::string::npos && line.compare(0, 8, "summary:") != 0) ids.insert(line.substr(0, colon));
-        }
-        return ids;
-    }
-    std::unique_ptr<debug_test_folder> folder;
-    test_host host;
 };
 
 // What the rules foretell before each line call is what the call then does:

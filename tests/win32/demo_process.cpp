@@ -45,13 +45,15 @@ std::vector<std::string> files_in(const std::string& dir, const char* pattern) {
     return std::vector<std::string>(sorted.begin(), sorted.end());
 }
 
-run_result run_demo(const std::string& args, const scratch_dir& dir,
-                    const std::function<void(const PROCESS_INFORMATION&)>& while_running, DWORD timeout_ms) {
+run_result run_program(const char* program, const std::string& args, const scratch_dir& dir, output_streams streams,
+                       const std::function<void(const PROCESS_INFORMATION&)>& while_running, DWORD timeout_ms) {
     run_result r;
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    const std::string out_path = dir.path + "\\stdout.txt", err_path = dir.path + "\\stderr.txt";
+    const bool together = streams == output_streams::together;
+    const std::string out_path = dir.path + "\\" + program + "-stdout.txt";
+    const std::string err_path = dir.path + "\\" + program + "-stderr.txt";
     HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = together ? out : CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -59,10 +61,10 @@ run_result run_demo(const std::string& args, const scratch_dir& dir,
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + program_directory() + "pixtrel-demo.exe\" " + args;
+    std::string command = "\"" + program_directory() + program + ".exe\" " + args;
     r.started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
     CloseHandle(out);
-    CloseHandle(err);
+    if (!together) CloseHandle(err);
     if (!r.started) return r;
     if (while_running) while_running(pi);
     r.finished = WaitForSingleObject(pi.hProcess, timeout_ms) == WAIT_OBJECT_0;
@@ -71,6 +73,11 @@ run_result run_demo(const std::string& args, const scratch_dir& dir,
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    if (!together) r.err = read_file(err_path);
     return r;
+}
+
+run_result run_demo(const std::string& args, const scratch_dir& dir,
+                    const std::function<void(const PROCESS_INFORMATION&)>& while_running, DWORD timeout_ms) {
+    return run_program("pixtrel-demo", args, dir, output_streams::apart, while_running, timeout_ms);
 }

@@ -33,6 +33,16 @@ struct run_result {
     std::string err;
 };
 
+// Which of a program's output streams go to one file.
+enum class output_streams { apart, together };
+
+// Runs `program` (an .exe beside this one) with `args`, its standard output
+// and error going to files in `dir` (into `out` alone when `together`);
+// `while_running` (if given) is called with the process once started.  It
+// inherits this process's environment.  Killed after timeout_ms.
+run_result run_program(const char* program, const std::string& args, const scratch_dir& dir, output_streams streams,
+                       const std::function<void(const PROCESS_INFORMATION&)>& while_running, DWORD timeout_ms);
+
 // Runs the demo from the program's directory with `args`, its standard
 // output and error going to files in `dir`; `while_running` (if given) is
 // called with the process once started.  The demo inherits this process's

@@ -759,7 +759,9 @@ TEST_F(complete_settings_dialog, opens_under_its_own_caption_with_the_background
         SCOPED_TRACE(t.text);
         const bool background_box = t.id >= 1003 && t.id <= 1006;
         EXPECT_EQ(c.enabled, background_box || (t.style & WS_DISABLED) == 0);
-        if (background_box) EXPECT_EQ(c.check, BST_CHECKED);
+        if (background_box) {
+            EXPECT_EQ(c.check, BST_CHECKED);
+        }
     }
     EXPECT_EQ(seen.tab_forward, (std::vector<int>{IDOK, IDCANCEL, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1009}));
 }

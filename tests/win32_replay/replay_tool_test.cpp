@@ -23,28 +23,7 @@ const std::string golden = std::string("Z:") + PIXTREL_GOLDEN_DIR + "/";
 
 // pixtrel-replay.exe from beside this program, into the pixtrel.dll there.
 run_result replay_tool(const std::string& args, const scratch_dir& dir) {
-    run_result r;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    const std::string out_path = dir.path + "\\replay-out.txt";
-    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = out;
-    PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + program_directory() + "pixtrel-replay.exe\" " + args;
-    r.started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
-    CloseHandle(out);
-    if (!r.started) return r;
-    r.finished = WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0;
-    if (!r.finished) TerminateProcess(pi.hProcess, 99);
-    GetExitCodeProcess(pi.hProcess, &r.exit_code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    r.out = read_file(out_path);
-    return r;
+    return run_program("pixtrel-replay", args, dir, output_streams::together, nullptr, 300000);
 }
 
 struct edit_case {
