@@ -1,8 +1,9 @@
 // pixtrel-demo --bench.
 //
 // The plug-in's settings change only through its dialog, so a second thread
-// waits for the dialog that gpu_config opens (class #32770, caption
-// "Pixtrel"), sets its controls as a user would and presses OK, while the
+// waits for the dialog that gpu_config opens (class #32770, a window of the
+// thread that called gpu_config, whatever the plug-in's caption), sets its
+// controls as a user would and presses OK, while the
 // main thread sits in the dialog's modal loop.  Each scene is then loaded
 // into the memory block and driven for whole frames of 228 lines, timed with
 // the performance counter.  A memcpy of 76,800 bytes (one 240 x 160 layer of
@@ -35,8 +36,24 @@ struct wanted_settings {
 
 struct dialog_job {
     wanted_settings settings;
+    DWORD config_thread; // the thread in gpu_config's modal loop
     bool done;
 };
+
+// EnumThreadWindows's callback: stops at the first dialog box.
+BOOL CALLBACK take_dialog(HWND window, LPARAM found) {
+    char name[16];
+    if (GetClassNameA(window, name, sizeof name) == 0 || std::strcmp(name, "#32770") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The dialog box among the top-level windows of `thread`, or null.
+HWND dialog_of_thread(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(thread, take_dialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 // Whether the dialog's controls show the wanted settings.
 bool controls_show(HWND dialog, const wanted_settings& w) {
@@ -53,7 +70,7 @@ bool controls_show(HWND dialog, const wanted_settings& w) {
 DWORD WINAPI operate_dialog(void* param) {
     auto* job = static_cast<dialog_job*>(param);
     for (int tries = 0; tries < 1000; ++tries, Sleep(5)) {
-        HWND dialog = FindWindowA("#32770", "Pixtrel");
+        HWND dialog = dialog_of_thread(job->config_thread);
         if (dialog == nullptr || !IsWindowVisible(dialog)) continue;
         const wanted_settings& w = job->settings;
         SendDlgItemMessageA(dialog, id_limit_fps, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -66,13 +83,13 @@ DWORD WINAPI operate_dialog(void* param) {
         return 0;
     }
     // Not confirmed: close the dialog so that gpu_config returns.
-    HWND dialog = FindWindowA("#32770", "Pixtrel");
+    HWND dialog = dialog_of_thread(job->config_thread);
     if (dialog != nullptr) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return 1;
 }
 
 bool apply(const plugin_library& lib, HWND owner, const wanted_settings& settings) {
-    dialog_job job{settings, false};
+    dialog_job job{settings, GetCurrentThreadId(), false};
     HANDLE thread = CreateThread(nullptr, 0, operate_dialog, &job, 0, nullptr);
     if (thread == nullptr) return false;
     const int32_t result = lib.config(owner);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "demo_process.h"
+#include "plugin_library.h"
 
 namespace {
 
@@ -27,11 +28,16 @@ double fps_of(const std::string& out, const std::string& name) {
     return std::strtod(end, nullptr); // frames per second
 }
 
-TEST(bench_mode, operates_the_dialog_and_reports_every_scene) {
+// Both plug-ins: the dialog is found by its place (the thread in gpu_config),
+// not by the caption, which names the plug-in.
+class bench_mode : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(bench_mode, operates_the_dialog_and_reports_every_scene) {
     const scratch_dir dir("pixtrel-bench-test-");
-    const run_result r = run_demo("--bench --frames 4", dir);
+    const run_result r =
+        run_demo("--dll \"" + program_directory() + GetParam() + "\" --bench --frames 4", dir, nullptr, 120000);
     ASSERT_TRUE(r.started);
-    ASSERT_TRUE(r.finished);
+    ASSERT_TRUE(r.finished) << r.out << r.err;
     EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
     for (const char* row : {"loaded_tiled", "brightness_fade", "tiled_16", "mode3", "mode4_affine", "mode4_mosaic",
                             "mode5_affine", "loaded_tiled, conversion on", "skipped frame (frameskip 5)",
@@ -39,5 +45,10 @@ TEST(bench_mode, operates_the_dialog_and_reports_every_scene) {
         EXPECT_GT(fps_of(r.out, row), 0) << row << "\n" << r.out;
     EXPECT_EQ((r.out + r.err).find("could not be operated"), std::string::npos) << r.out << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(dlls, bench_mode, ::testing::Values("pixtrel.dll", "pixtrel-complete.dll"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "plugin" : "complete");
+                         });
 
 } // namespace
