@@ -53,6 +53,22 @@ inline __m128i decided_lanes(row_cover cover, int32_t i) {
 // Two vectors of 32-bit lanes, each all ones or all zeros, as eight 16-bit lanes.
 inline __m128i narrow_masks(__m128i low, __m128i high) { return _mm_packs_epi32(low, high); }
 
+// The eight 16-bit lanes of v into `lanes` in memory, read back from there
+// one by one (a load each, where taking the lanes out of the register one by
+// one would queue every pixel on the shuffle unit).
+inline void spill(uint16_t (&lanes)[8], __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+#if defined(__GNUC__)
+    __asm__("" : "+m"(lanes));
+#endif
+}
+
+// Eight bytes (low, then high; the first in the low byte) as 16-bit lanes.
+inline __m128i bytes_of(uint32_t low, uint32_t high) {
+    const __m128i eight = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)), _mm_cvtsi32_si128(static_cast<int>(high)));
+    return _mm_unpacklo_epi8(eight, _mm_setzero_si128());
+}
+
 inline bool all_lanes(__m128i mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
 
 inline void store_transparent(uint16_t* out) {
@@ -80,7 +96,8 @@ void affine_loop(const affine_map& l, int32_t x, int32_t y, int32_t pa, int32_t 
     const __m128i map_row_shift = _mm_cvtsi32_si128(l.size_shift - 3);
     // Below bg_vram_end (the caller's condition): 16-bit lanes hold the addresses.
     const __m128i screen_base = _mm_set1_epi16(static_cast<int16_t>(l.screen_base));
-    const __m128i char_base = _mm_set1_epi16(static_cast<int16_t>(l.char_base));
+    // At most 0xC000 + 255 * 64 + 63 from the block: always below 0x10000.
+    const uint8_t* chars = block + l.char_base;
     for (int32_t i = 0; i < complete_width; i += 8, step_positions(p, x_step, y_step)) {
         __m128i tx0 = _mm_srai_epi32(p.x0, 8), tx1 = _mm_srai_epi32(p.x1, 8);
         __m128i ty0 = _mm_srai_epi32(p.y0, 8), ty1 = _mm_srai_epi32(p.y1, 8);
@@ -108,32 +125,14 @@ void affine_loop(const affine_map& l, int32_t x, int32_t y, int32_t pa, int32_t 
         const __m128i in_tile0 = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(ty0, seven), 3), _mm_and_si128(tx0, seven));
         const __m128i in_tile1 = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(ty1, seven), 3), _mm_and_si128(tx1, seven));
         // Map offsets below 0x4000 and tile offsets below 64: exact in 16 bits.
-        uint16_t map_address[8];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(map_address),
-                         _mm_add_epi16(_mm_packs_epi32(map0, map1), screen_base));
-        __m128i tiles = _mm_setzero_si128();
-        tiles = _mm_insert_epi16(tiles, block[map_address[0]], 0);
-        tiles = _mm_insert_epi16(tiles, block[map_address[1]], 1);
-        tiles = _mm_insert_epi16(tiles, block[map_address[2]], 2);
-        tiles = _mm_insert_epi16(tiles, block[map_address[3]], 3);
-        tiles = _mm_insert_epi16(tiles, block[map_address[4]], 4);
-        tiles = _mm_insert_epi16(tiles, block[map_address[5]], 5);
-        tiles = _mm_insert_epi16(tiles, block[map_address[6]], 6);
-        tiles = _mm_insert_epi16(tiles, block[map_address[7]], 7);
-        // At most 0xC000 + 255 * 64 + 63: always below 0x10000.
-        uint16_t texel_address[8];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(texel_address),
-                         _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(tiles, 6), _mm_packs_epi32(in_tile0, in_tile1)),
-                                       char_base));
-        __m128i v = _mm_setzero_si128();
-        v = _mm_insert_epi16(v, block[texel_address[0]], 0);
-        v = _mm_insert_epi16(v, block[texel_address[1]], 1);
-        v = _mm_insert_epi16(v, block[texel_address[2]], 2);
-        v = _mm_insert_epi16(v, block[texel_address[3]], 3);
-        v = _mm_insert_epi16(v, block[texel_address[4]], 4);
-        v = _mm_insert_epi16(v, block[texel_address[5]], 5);
-        v = _mm_insert_epi16(v, block[texel_address[6]], 6);
-        v = _mm_insert_epi16(v, block[texel_address[7]], 7);
+        uint16_t map_address[8], in_tile[8];
+        spill(map_address, _mm_add_epi16(_mm_packs_epi32(map0, map1), screen_base));
+        spill(in_tile, _mm_packs_epi32(in_tile0, in_tile1));
+        auto texel = [&](int32_t k) {
+            return static_cast<uint32_t>(chars[static_cast<uint32_t>(block[map_address[k]]) * 64 + in_tile[k]]);
+        };
+        const __m128i v = bytes_of(texel(0) | texel(1) << 8 | texel(2) << 16 | texel(3) << 24,
+                                   texel(4) | texel(5) << 8 | texel(6) << 16 | texel(7) << 24);
         store_values(v, hole, true, row + i);
     }
 }
@@ -184,34 +183,23 @@ void bitmap_loop(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, int
             continue;
         }
         uint16_t pixel[8];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel),
-                         _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(pixel0, bias), _mm_sub_epi32(pixel1, bias)),
-                                       bias16));
-        __m128i v = _mm_setzero_si128();
+        spill(pixel, _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(pixel0, bias), _mm_sub_epi32(pixel1, bias)), bias16));
         if (mode == 4) {
-            v = _mm_insert_epi16(v, texels[pixel[0]], 0);
-            v = _mm_insert_epi16(v, texels[pixel[1]], 1);
-            v = _mm_insert_epi16(v, texels[pixel[2]], 2);
-            v = _mm_insert_epi16(v, texels[pixel[3]], 3);
-            v = _mm_insert_epi16(v, texels[pixel[4]], 4);
-            v = _mm_insert_epi16(v, texels[pixel[5]], 5);
-            v = _mm_insert_epi16(v, texels[pixel[6]], 6);
-            v = _mm_insert_epi16(v, texels[pixel[7]], 7);
+            auto texel = [&](int32_t k) { return static_cast<uint32_t>(texels[pixel[k]]); };
+            const __m128i v = bytes_of(texel(0) | texel(1) << 8 | texel(2) << 16 | texel(3) << 24,
+                                       texel(4) | texel(5) << 8 | texel(6) << 16 | texel(7) << 24);
             store_values(v, hole, true, row + i);
         } else {
-            auto colour = [texels](uint32_t k) {
+            auto colour = [&](int32_t k) {
                 uint16_t c;
-                std::memcpy(&c, texels + 2 * k, 2);
-                return c;
+                std::memcpy(&c, texels + 2 * static_cast<uint32_t>(pixel[k]), 2);
+                return static_cast<uint32_t>(c);
             };
-            v = _mm_insert_epi16(v, colour(pixel[0]), 0);
-            v = _mm_insert_epi16(v, colour(pixel[1]), 1);
-            v = _mm_insert_epi16(v, colour(pixel[2]), 2);
-            v = _mm_insert_epi16(v, colour(pixel[3]), 3);
-            v = _mm_insert_epi16(v, colour(pixel[4]), 4);
-            v = _mm_insert_epi16(v, colour(pixel[5]), 5);
-            v = _mm_insert_epi16(v, colour(pixel[6]), 6);
-            v = _mm_insert_epi16(v, colour(pixel[7]), 7);
+            const __m128i v = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colour(0) | colour(1) << 16)),
+                                   _mm_cvtsi32_si128(static_cast<int>(colour(2) | colour(3) << 16))),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colour(4) | colour(5) << 16)),
+                                   _mm_cvtsi32_si128(static_cast<int>(colour(6) | colour(7) << 16))));
             store_values(_mm_and_si128(v, _mm_set1_epi16(0x7FFF)), hole, false, row + i);
         }
     }
