@@ -63,6 +63,15 @@ inline void spill(uint16_t (&lanes)[8], __m128i v) {
 #endif
 }
 
+// The same for two vectors of 32-bit lanes.
+inline void spill(uint32_t (&lanes)[8], __m128i low, __m128i high) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), high);
+#if defined(__GNUC__)
+    __asm__("" : "+m"(lanes));
+#endif
+}
+
 // Eight bytes (low, then high; the first in the low byte) as 16-bit lanes.
 inline __m128i bytes_of(uint32_t low, uint32_t high) {
     const __m128i eight = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)), _mm_cvtsi32_si128(static_cast<int>(high)));
@@ -146,9 +155,11 @@ inline __m128i bitmap_pixel(__m128i tx, __m128i ty) {
     return _mm_add_epi32(row, tx);
 }
 
-// 32-bit lanes all ones where 0 <= v < limit.
+// 32-bit lanes all ones where 0 <= v < limit: an unsigned compare, by
+// signed compares of the values with their top bits flipped.
 inline __m128i in_range(__m128i v, int32_t limit) {
-    return _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(_mm_set1_epi32(limit), v));
+    const __m128i top = _mm_set1_epi32(INT32_MIN);
+    return _mm_cmpgt_epi32(_mm_set1_epi32(limit ^ INT32_MIN), _mm_xor_si128(v, top));
 }
 
 template <int32_t mode, bool checked, bool covered>
@@ -160,10 +171,6 @@ void bitmap_loop(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, int
     lane_positions p = first_positions(x, y, pa, pc);
     const __m128i x_step = _mm_set1_epi32(8 * pa);
     const __m128i y_step = _mm_set1_epi32(8 * pc);
-    // Pixel numbers below 240 * 160, packed into 16-bit lanes less 0x8000
-    // and set back after.
-    const __m128i bias = _mm_set1_epi32(0x8000);
-    const __m128i bias16 = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     for (int32_t i = 0; i < complete_width; i += 8, step_positions(p, x_step, y_step)) {
         const __m128i tx0 = _mm_srai_epi32(p.x0, 8), tx1 = _mm_srai_epi32(p.x1, 8);
         const __m128i ty0 = _mm_srai_epi32(p.y0, 8), ty1 = _mm_srai_epi32(p.y1, 8);
@@ -182,8 +189,8 @@ void bitmap_loop(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, int
             store_transparent(row + i);
             continue;
         }
-        uint16_t pixel[8];
-        spill(pixel, _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(pixel0, bias), _mm_sub_epi32(pixel1, bias)), bias16));
+        uint32_t pixel[8];
+        spill(pixel, pixel0, pixel1);
         if (mode == 4) {
             auto texel = [&](int32_t k) { return static_cast<uint32_t>(texels[pixel[k]]); };
             const __m128i v = bytes_of(texel(0) | texel(1) << 8 | texel(2) << 16 | texel(3) << 24,
@@ -192,7 +199,7 @@ void bitmap_loop(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, int
         } else {
             auto colour = [&](int32_t k) {
                 uint16_t c;
-                std::memcpy(&c, texels + 2 * static_cast<uint32_t>(pixel[k]), 2);
+                std::memcpy(&c, texels + 2 * pixel[k], 2);
                 return static_cast<uint32_t>(c);
             };
             const __m128i v = _mm_unpacklo_epi64(
