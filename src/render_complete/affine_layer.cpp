@@ -3,10 +3,13 @@
 // indices; the direct colours of modes 3 and 5).  Pixel i of
 // the line shows the texel at (ref_x + PA i, ref_y + PC i), 8 fraction bits;
 // outside the layer it is transparent, or an affine background with the
-// wrap bit wraps round.
+// wrap bit wraps round.  These loops are the scalar forms; with SSE2 the
+// forms of affine_layer_sse2.cpp draw the same rows.
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/state.h"
+#include "render_complete/affine_pixels.h"
 #include "render_complete/complete_rows.h"
 #include "render_complete/layer_pixels.h"
 
@@ -86,7 +89,12 @@ void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int
     };
     const int32_t last = complete_width - 1;
     const bool checked = !l.wrap && !(inside(ref_x, ref_y) && inside(ref_x + last * s.pa, ref_y + last * s.pc));
-    if (cover.depth == nullptr) {
+    // The SSE2 form takes a map that lies wholly in the backgrounds' video RAM.
+    const uint32_t map_bytes = 1u << (2 * (l.size_shift - 3));
+    if (cpu_features.sse2 && l.screen_base + map_bytes <= complete_regs::bg_vram_end) {
+        affine_pixels_sse2({block, l.char_base, l.screen_base, l.size_shift, checked}, ref_x, ref_y, s.pa, s.pc, cover,
+                           row);
+    } else if (cover.depth == nullptr) {
         (checked ? affine_pixels<true, false> : affine_pixels<false, false>)(l, ref_x, ref_y, s, cover, row);
     } else {
         (checked ? affine_pixels<true, true> : affine_pixels<false, true>)(l, ref_x, ref_y, s, cover, row);
@@ -140,6 +148,8 @@ void fill_pixels(uint16_t* row, int32_t first, int32_t end, uint16_t v) {
 // Every pixel is written, those the layers in front decide too.
 template <int32_t mode>
 bool straight_bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affine_steps s, uint16_t* row) {
+    const bool sse2 = cpu_features.sse2 != 0;
+    auto fill = sse2 ? fill_pixels_sse2 : fill_pixels;
     constexpr int32_t width = mode == 5 ? 160 : 240;
     constexpr int32_t height = mode == 5 ? 128 : 160;
     if (s.pc != 0 || (s.pa != 0 && s.pa != 256)) return false;
@@ -158,9 +168,11 @@ bool straight_bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_
         if (first > complete_width) first = complete_width;
         if (end < first) end = first;
     }
-    fill_pixels(row, 0, first, row_transparent);
+    fill(row, 0, first, row_transparent);
     if (s.pa == 0) {
-        if (first < end) fill_pixels(row, first, end, texel(tx));
+        if (first < end) fill(row, first, end, texel(tx));
+    } else if (sse2) {
+        bitmap_run_sse2(texels, mode == 4, tx, first, end, row);
     } else if (mode == 4) {
         for (int32_t i = first; i < end; ++i) row[i] = texel(tx + i);
     } else {
@@ -174,7 +186,7 @@ bool straight_bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_
         }
         for (; i < end; ++i) row[i] = texel(tx + i);
     }
-    fill_pixels(row, end, complete_width, row_transparent);
+    fill(row, end, complete_width, row_transparent);
     return true;
 }
 
@@ -190,7 +202,9 @@ void bitmap_row(const uint8_t* block, uint32_t frame, int32_t x, int32_t y, affi
     if (straight_bitmap_row<mode>(block, frame, x, y, s, row)) return;
     const int32_t last = complete_width - 1;
     const bool all_inside = inside(x, y) && inside(x + last * s.pa, y + last * s.pc);
-    if (cover.depth == nullptr) {
+    if (cpu_features.sse2) {
+        bitmap_pixels_sse2(block, mode, frame, !all_inside, x, y, s.pa, s.pc, cover, row);
+    } else if (cover.depth == nullptr) {
         (all_inside ? bitmap_pixels<mode, false, false> : bitmap_pixels<mode, true, false>)(block, frame, x, y, s, cover, row);
     } else {
         (all_inside ? bitmap_pixels<mode, false, true> : bitmap_pixels<mode, true, true>)(block, frame, x, y, s, cover, row);
