@@ -56,9 +56,13 @@ void merge_window_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, com
 }
 
 void clear_line_sse2(complete_obj_line* objects) {
+    // Unrolled into 30 stores: left a loop, the compiler makes the zeros a
+    // string store, which costs more to start than the whole clear.
+    const __m128i zero = _mm_setzero_si128(), three = bytes(3);
+#pragma GCC unroll 15
     for (int32_t x = 0; x < 240; x += 16) {
-        store16(objects->index + x, _mm_setzero_si128());
-        store16(objects->attr + x, bytes(3));
+        store16(objects->index + x, zero);
+        store16(objects->attr + x, three);
     }
 }
 
