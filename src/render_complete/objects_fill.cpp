@@ -5,8 +5,7 @@
 // Each sprite's part of the line is first made into a row of its own
 // (sprite_pixels: each column's colour number), then merged (SSE2 when the
 // processor has it) over the columns it covers.  A plain sprite's texel row
-// is read a tile at a time and copied to the screen (mirrored when
-// flipped).  An affine sprite shows its texture on one run of columns (the
+// is read a tile at a time (mirrored when flipped) and copied to the screen.  An affine sprite shows its texture on one run of columns (the
 // texel position moves along a straight line, so it enters the texture and
 // leaves it once): the run is worked out from the transform, and its texels
 // found column by column, passing over the columns where the buffer already
@@ -66,48 +65,51 @@ inline uint8_t texel(const fill_state& f, const sprite& s, int32_t tx, int32_t t
     return static_cast<uint8_t>((f.tiles[a] >> ((tx & 1) * 4)) & 15u);
 }
 
-// Texel row ty of a plain sprite, all w texels, a tile at a time.  A tile
+// Texel row ty of a plain sprite, all w texels, a tile at a time (8 texels
+// as the 8 bytes of a little-endian word), mirrored when `hflip`.  A tile
 // row (8 or 4 bytes, as aligned) never runs past the end of the tiles.
-void texel_row(const fill_state& f, const sprite& s, int32_t ty, uint8_t* out) {
+void texel_row(const fill_state& f, const sprite& s, int32_t ty, bool hflip, uint8_t* out) {
     const uint32_t row_units = s.tile + static_cast<uint32_t>(ty >> 3) * s.stride;
     const int32_t tiles = s.w >> 3;
-    if (s.colours256) {
-        for (int32_t t = 0; t < tiles; ++t) {
-            const uint32_t a = ((row_units + static_cast<uint32_t>(t) * 2) * 32 + static_cast<uint32_t>(ty & 7) * 8) & tile_mask;
-            std::memcpy(out + 8 * t, f.tiles + a, 8);
-        }
-        return;
-    }
     for (int32_t t = 0; t < tiles; ++t) {
-        const uint32_t a = ((row_units + static_cast<uint32_t>(t)) * 32 + static_cast<uint32_t>(ty & 7) * 4) & tile_mask;
-        for (int32_t i = 0; i < 4; ++i) {
-            const uint32_t b = f.tiles[a + static_cast<uint32_t>(i)];
-            out[8 * t + 2 * i] = static_cast<uint8_t>(b & 15u);
-            out[8 * t + 2 * i + 1] = static_cast<uint8_t>(b >> 4);
+        uint64_t texels;
+        if (s.colours256) {
+            const uint32_t a = ((row_units + static_cast<uint32_t>(t) * 2) * 32 + static_cast<uint32_t>(ty & 7) * 8) & tile_mask;
+            std::memcpy(&texels, f.tiles + a, 8);
+        } else {
+            const uint32_t a = ((row_units + static_cast<uint32_t>(t)) * 32 + static_cast<uint32_t>(ty & 7) * 4) & tile_mask;
+            uint32_t pairs;
+            std::memcpy(&pairs, f.tiles + a, 4);
+            // Byte i to bytes 2i (its low half) and 2i + 1 (its high half).
+            uint64_t spread = pairs;
+            spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
+            spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
+            texels = (spread & 0x000F000F000F000Full) | ((spread >> 4) & 0x000F000F000F000Full) << 8;
+        }
+        if (hflip) {
+            texels = __builtin_bswap64(texels);
+            std::memcpy(out + 8 * (tiles - 1 - t), &texels, 8);
+        } else {
+            std::memcpy(out + 8 * t, &texels, 8);
         }
     }
 }
 
 void plain_pixels(const fill_state& f, const sprite& s, int32_t row, sprite_pixels& p, sprite_merge& m) {
+    // texels[i]: the sprite's column i counted from its left edge on the
+    // screen (mirrored already when flipped).
     alignas(16) uint8_t texels[64];
-    texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, texels);
-    const bool hflip = (s.attr1 & attr1_hflip) != 0;
+    texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, (s.attr1 & attr1_hflip) != 0, texels);
     if (s.mosaic) {
         for (int32_t x = m.x0; x < m.x1; ++x) {
             const int32_t sx = x - x % f.mosaic_w - s.x;
             p.inside[x] = sx >= 0;
-            if (sx >= 0) p.colour[x] = texels[hflip ? s.w - 1 - sx : sx];
+            if (sx >= 0) p.colour[x] = texels[sx];
         }
         m.inside = p.inside;
         return;
     }
-    const int32_t n = m.x1 - m.x0;
-    if (hflip) {
-        const uint8_t* from = texels + (s.w - 1 - (m.x0 - s.x));
-        for (int32_t i = 0; i < n; ++i) p.colour[m.x0 + i] = from[-i];
-    } else {
-        std::memcpy(p.colour + m.x0, texels + (m.x0 - s.x), static_cast<size_t>(n));
-    }
+    std::memcpy(p.colour + m.x0, texels + (m.x0 - s.x), static_cast<size_t>(m.x1 - m.x0));
     m.inside = nullptr;
 }
 
