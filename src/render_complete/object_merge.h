@@ -16,8 +16,9 @@
 // (its rectangle; an affine sprite's texture) and takes a pixel from it, 0
 // where the buffer stays, and 0 outside the span being merged, so that the
 // merge may run over whole steps of 16.
+// `colour` runs 16 columns past the screen for affine_run_sse2's last step.
 struct sprite_pixels {
-    alignas(16) uint8_t colour[240];
+    alignas(16) uint8_t colour[240 + 16];
     alignas(16) uint8_t inside[240];
 };
 
@@ -75,6 +76,8 @@ struct affine_run {
     const uint8_t* in_front;
     uint32_t priority;
 };
-// The run's colour numbers into colour[x0, x1).
+// The run's colour numbers into colour[x0, x1); the SSE2 form writes
+// colour[x1, x1 + 8) too (colours outside the run), so `colour` must have
+// room to x1 + 8.
 void affine_run_scalar(const affine_run& r, uint8_t* colour);
 void affine_run_sse2(const affine_run& r, uint8_t* colour);

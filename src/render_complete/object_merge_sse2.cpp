@@ -92,9 +92,12 @@ void run_sse2(const affine_run& r, uint8_t* colour) {
     __m128i u = _mm_setr_epi32(r.u, r.u + r.pa, r.u + 2 * r.pa, r.u + 3 * r.pa);
     __m128i v = _mm_setr_epi32(r.v, r.v + r.pc, r.v + 2 * r.pc, r.v + 3 * r.pc);
     const __m128i row_shift = _mm_cvtsi32_si128(static_cast<int>(r.row_shift));
-    for (; x + 8 <= r.x1; x += 8) {
+    // The last step may run up to 7 columns past x1 (and past the screen):
+    // its colours there lie outside the merge's span, where `colour` has
+    // room for them, and its offsets, masked, stay within the tiles.
+    for (; x < r.x1; x += 8) {
         const __m128i u4 = _mm_add_epi32(u, _mm_set1_epi32(4 * r.pa)), v4 = _mm_add_epi32(v, _mm_set1_epi32(4 * r.pc));
-        const bool skip = r.in_front != nullptr && all_in_front(r.in_front + x, r.priority);
+        const bool skip = r.in_front != nullptr && x + 8 <= r.x1 && all_in_front(r.in_front + x, r.priority);
         if (!skip) {
             const __m128i tx = _mm_packs_epi32(_mm_srai_epi32(u, 8), _mm_srai_epi32(u4, 8));
             const __m128i ty = _mm_packs_epi32(_mm_srai_epi32(v, 8), _mm_srai_epi32(v4, 8));
@@ -106,15 +109,17 @@ void run_sse2(const affine_run& r, uint8_t* colour) {
                            : _mm_add_epi16(_mm_slli_epi16(_mm_srli_epi16(tx, 3), 5), _mm_srli_epi16(_mm_and_si128(tx, seven), 1));
             const __m128i offsets = _mm_and_si128(
                 _mm_add_epi16(_mm_add_epi16(row, column), _mm_set1_epi16(static_cast<short>(r.base))), _mm_set1_epi16(0x7FFF));
-            __m128i texels = _mm_setzero_si128();
-            texels = gather_lane<0>(texels, offsets, r.tiles);
-            texels = gather_lane<1>(texels, offsets, r.tiles);
-            texels = gather_lane<2>(texels, offsets, r.tiles);
-            texels = gather_lane<3>(texels, offsets, r.tiles);
-            texels = gather_lane<4>(texels, offsets, r.tiles);
-            texels = gather_lane<5>(texels, offsets, r.tiles);
-            texels = gather_lane<6>(texels, offsets, r.tiles);
-            texels = gather_lane<7>(texels, offsets, r.tiles);
+            // Two chains of inserts, the lanes of each the other's zeros.
+            __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+            low = gather_lane<0>(low, offsets, r.tiles);
+            high = gather_lane<4>(high, offsets, r.tiles);
+            low = gather_lane<1>(low, offsets, r.tiles);
+            high = gather_lane<5>(high, offsets, r.tiles);
+            low = gather_lane<2>(low, offsets, r.tiles);
+            high = gather_lane<6>(high, offsets, r.tiles);
+            low = gather_lane<3>(low, offsets, r.tiles);
+            high = gather_lane<7>(high, offsets, r.tiles);
+            __m128i texels = _mm_or_si128(low, high);
             if (!colours256) {
                 // The high half of the byte for an odd column.
                 const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(tx, _mm_set1_epi16(1)), _mm_set1_epi16(1));
@@ -124,15 +129,6 @@ void run_sse2(const affine_run& r, uint8_t* colour) {
         }
         u = _mm_add_epi32(u4, _mm_set1_epi32(4 * r.pa));
         v = _mm_add_epi32(v4, _mm_set1_epi32(4 * r.pc));
-    }
-    if (x < r.x1) {
-        // The last columns, fewer than 8, as the scalar form takes them.
-        affine_run rest = r;
-        rest.u = r.u + (x - r.x0) * r.pa;
-        rest.v = r.v + (x - r.x0) * r.pc;
-        rest.x0 = x;
-        rest.in_front = nullptr;
-        affine_run_scalar(rest, colour);
     }
 }
 
