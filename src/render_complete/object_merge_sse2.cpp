@@ -1,7 +1,9 @@
 // The sprite merge, SSE2 form: 16 columns a step from the step holding x0,
 // each rule a byte compare and a select; the columns outside the span stay
-// (where the row of inside flags is used, they have `inside` 0).  Everything below the pragma is compiled for SSE2; it
-// runs only when cpu_features says the processor has it.
+// (where the row of inside flags is used, they have `inside` 0).  Then an
+// affine sprite's texels 8 columns a step, and the line buffer's clear.
+// Everything below the pragma is compiled for SSE2; it runs only when
+// cpu_features says the processor has it.
 #include <emmintrin.h>
 
 #include <cstdint>

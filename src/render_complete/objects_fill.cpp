@@ -5,13 +5,15 @@
 // Each sprite's part of the line is first made into a row of its own
 // (sprite_pixels: each column's colour number), then merged (SSE2 when the
 // processor has it) over the columns it covers.  A plain sprite's texel row
-// is read a tile at a time (mirrored when flipped) and copied to the screen.  An affine sprite shows its texture on one run of columns (the
-// texel position moves along a straight line, so it enters the texture and
-// leaves it once): the run is worked out from the transform, and its texels
-// found column by column, passing over the columns where the buffer already
-// holds a colour in front of the sprite (nothing the sprite has there would
-// change them).  With mosaic each column takes its block's first, and a row
-// of whether each column lies inside the sprite goes with the colours.
+// is read a tile at a time (mirrored when flipped) and copied to the screen.
+// An affine sprite shows its texture on one run of columns (the texel
+// position moves along a straight line, so it enters the texture and leaves
+// it once): the run is worked out from the transform, and its texels found
+// 8 columns at a time (SSE2 when the processor has it), passing over blocks
+// of columns where the buffer already holds a colour in front of the sprite
+// (nothing the sprite has there would change them).  With mosaic each
+// column takes its block's first, and a row of whether each column lies
+// inside the sprite goes with the colours.
 #include <cstdint>
 #include <cstring>
 
@@ -51,7 +53,6 @@ struct sprite {
     uint32_t stride; // tile units from one tile row of the sprite to the next
     uint32_t row_shift; // log2(stride * 32): bytes from one tile row to the next
 };
-
 
 // The colour number of texel (tx, ty), 0 <= tx < w, 0 <= ty < h.
 inline uint8_t texel(const fill_state& f, const sprite& s, int32_t tx, int32_t ty) {
@@ -137,10 +138,11 @@ inline void steps_within(int32_t start, int32_t step, int32_t limit, int32_t n, 
 
 // An affine sprite's colours on the line; false when none of its columns
 // shows its texture.  The merge's span becomes the run of columns inside the
-// texture (mosaic: the columns of the box, with the row of which are
-// inside).  `in_front`: the buffer's attributes for a normal or
-// semi-transparent sprite of `priority`, whose columns the buffer keeps may
-// be passed over; null for an OBJ-window sprite.
+// texture (with mosaic it stays the box's columns, and the row of inside
+// flags tells which take a pixel).  `in_front`: for a normal or
+// semi-transparent sprite of `priority`, the buffer's attributes, by which
+// the columns the buffer keeps are passed over; null for an OBJ-window
+// sprite.
 template <bool colours256>
 bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint8_t* in_front, uint32_t priority,
                    bool sse2, sprite_pixels& p, sprite_merge& m) {
@@ -179,9 +181,8 @@ bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint
     m.x0 = x0 + first;
     m.x1 = x0 + end;
     m.inside = nullptr;
-    const affine_run run{f.tiles,      s.tile * 32,         s.row_shift,         colours256, u0 + first * pa,
-                         v0 + first * pc, pa,          pc,                  m.x0,       m.x1,
-                         in_front,        priority};
+    const affine_run run{f.tiles, s.tile * 32, s.row_shift, colours256, u0 + first * pa, v0 + first * pc,
+                         pa,      pc,          m.x0,        m.x1,       in_front,        priority};
     (sse2 ? affine_run_sse2 : affine_run_scalar)(run, p.colour);
     return true;
 }
@@ -275,7 +276,6 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
     const fill_state f{block,        block + complete_regs::obj_tiles, line, mode >= 3, (dispcnt & (1u << 6)) != 0,
                        (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
     // `inside` stays 0 outside the span being merged.
-    // `inside` 0 but where a sprite with mosaic is being merged.
     alignas(16) static sprite_pixels pixels;
     // In OAM order: entry 0 first.
     for (uint32_t word = 0; word < 4; ++word) {
