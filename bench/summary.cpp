@@ -205,7 +205,7 @@ void summary_reporter::Finalize() {
         print(out, "%-30s %9.2f us %9.2f us %7.2fx %7s%.2gx  %s\n", (std::string("complete/") + scene).c_str(), fast / 1e3,
               floor / 1e3, fast / floor, "<= ", complete_floor_ratio, verdict(fast <= floor * complete_floor_ratio));
     }
-    print(out, "\n%-30s %12s %12s %8s\n", "complete reference", "time/iter", "fast", "ratio");
+    print(out, "\n%-40s %12s %12s %8s\n", "complete reference", "time/iter", "fast", "ratio");
     for (const char* const* list : {complete_hardware_scenes, complete_classic_scenes}) {
         const std::size_t count = list == complete_hardware_scenes ? std::size(complete_hardware_scenes)
                                                                    : std::size(complete_classic_scenes);
@@ -213,7 +213,7 @@ void summary_reporter::Finalize() {
             const double plain = nanoseconds(std::string("complete_reference/") + list[k]);
             const double fast = nanoseconds(std::string("complete/") + list[k]);
             if (fast <= 0 || plain <= 0) continue;
-            print(out, "%-30s %9.2f us %9.2f us %7.2fx\n", (std::string("complete_reference/") + list[k]).c_str(),
+            print(out, "%-40s %9.2f us %9.2f us %7.2fx\n", (std::string("complete_reference/") + list[k]).c_str(),
                   plain / 1e3, fast / 1e3, plain / fast);
         }
     }

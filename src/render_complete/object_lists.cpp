@@ -22,10 +22,9 @@ constexpr uint32_t placing_bits = 0xC000C3FFu;
 
 constexpr int32_t heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
 
-// Attributes 0 and 1 of each entry as the tops and heights were worked out
-// from, masked to the placing bits, in OAM's layout (the entry's other four
-// bytes kept 0).
-alignas(16) std::array<uint32_t, 2 * entries> placed = {};
+// OAM as the tops and heights were worked out from (only the placing bits
+// of attributes 0 and 1 are compared with it).
+alignas(16) std::array<uint8_t, entries * entry_size> placed = {};
 alignas(16) std::array<uint8_t, entries> tops = {};
 alignas(16) std::array<uint8_t, entries> box_heights = {}; // 0 to 128
 bool kept = false;
@@ -42,39 +41,45 @@ int32_t box_height(uint32_t a0, uint32_t a1) {
 }
 
 void work_out(const uint8_t* oam) {
+    std::memcpy(placed.data(), oam, placed.size());
     for (uint32_t n = 0; n < entries; ++n) {
         uint32_t attributes;
         std::memcpy(&attributes, oam + entry_size * n, 4); // little-endian: attribute 0, then 1
-        placed[2 * n] = attributes & placing_bits;
-        placed[2 * n + 1] = 0;
         tops[n] = static_cast<uint8_t>(attributes & 0xFF);
         box_heights[n] = static_cast<uint8_t>(box_height(attributes & 0xFFFF, attributes >> 16));
     }
     kept = true;
 }
 
+// The differences from `placed` are gathered over all entries and masked to
+// the placing bits once, at the end.
 bool moved_scalar(const uint8_t* oam) {
     uint32_t changed = 0;
     for (uint32_t n = 0; n < entries; ++n) {
-        uint32_t attributes;
+        uint32_t attributes, was;
         std::memcpy(&attributes, oam + entry_size * n, 4);
-        changed |= (attributes & placing_bits) ^ placed[2 * n];
+        std::memcpy(&was, placed.data() + entry_size * n, 4);
+        changed |= attributes ^ was;
     }
-    return changed != 0;
+    return (changed & placing_bits) != 0;
+}
+
+__attribute__((target("sse2"))) inline __m128i difference(const uint8_t* oam, uint32_t offset) {
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + offset)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(placed.data() + offset)));
 }
 
 __attribute__((target("sse2"))) bool moved_sse2(const uint8_t* oam) {
-    const __m128i mask = _mm_set_epi32(0, static_cast<int>(placing_bits), 0, static_cast<int>(placing_bits));
-    // Two chains of differences, 4 entries a step.
-    __m128i changed_even = _mm_setzero_si128(), changed_odd = _mm_setzero_si128();
-    for (uint32_t n = 0; n < entries; n += 4) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + entry_size * n));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + entry_size * (n + 2)));
-        const __m128i* was = reinterpret_cast<const __m128i*>(&placed[2 * n]);
-        changed_even = _mm_or_si128(changed_even, _mm_xor_si128(_mm_and_si128(first, mask), _mm_load_si128(was)));
-        changed_odd = _mm_or_si128(changed_odd, _mm_xor_si128(_mm_and_si128(second, mask), _mm_load_si128(was + 1)));
+    // Four chains of differences, 2 entries a load.
+    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128(), c2 = _mm_setzero_si128(), c3 = _mm_setzero_si128();
+    for (uint32_t offset = 0; offset < entries * entry_size; offset += 64) {
+        c0 = _mm_or_si128(c0, difference(oam, offset));
+        c1 = _mm_or_si128(c1, difference(oam, offset + 16));
+        c2 = _mm_or_si128(c2, difference(oam, offset + 32));
+        c3 = _mm_or_si128(c3, difference(oam, offset + 48));
     }
-    const __m128i all = _mm_or_si128(changed_even, changed_odd);
+    const __m128i mask = _mm_set_epi32(0, static_cast<int>(placing_bits), 0, static_cast<int>(placing_bits));
+    const __m128i all = _mm_and_si128(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3)), mask);
     return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) != 0xFFFF;
 }
 
@@ -90,18 +95,20 @@ covering_entries entries_covering_scalar(const uint8_t* oam, int32_t line) {
     return c;
 }
 
+// The entries n to n + 15 whose box covers the line whose number is in every
+// byte of l: bit k for entry n + k.
+__attribute__((target("sse2"))) inline uint32_t covering16(__m128i l, uint32_t n) {
+    const __m128i row = _mm_sub_epi8(l, _mm_load_si128(reinterpret_cast<const __m128i*>(&tops[n])));
+    const __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(&box_heights[n]));
+    // row >= h exactly where max(row, h) is row.
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(row, h), row))) ^ 0xFFFFu;
+}
+
 __attribute__((target("sse2"))) covering_entries entries_covering_sse2(const uint8_t* oam, int32_t line) {
     if (!kept || moved_sse2(oam)) work_out(oam);
-    covering_entries c{};
+    covering_entries c;
     const __m128i l = _mm_set1_epi8(static_cast<char>(line & 255));
-    for (uint32_t n = 0; n < entries; n += 16) {
-        const __m128i row = _mm_sub_epi8(l, _mm_load_si128(reinterpret_cast<const __m128i*>(&tops[n])));
-        const __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(&box_heights[n]));
-        // row >= h exactly where max(row, h) is row.
-        const __m128i outside = _mm_cmpeq_epi8(_mm_max_epu8(row, h), row);
-        const uint32_t inside = static_cast<uint32_t>(~_mm_movemask_epi8(outside)) & 0xFFFFu;
-        c.words[n / 32] |= inside << (n % 32);
-    }
+    for (uint32_t word = 0; word < 4; ++word) c.words[word] = covering16(l, 32 * word) | covering16(l, 32 * word + 16) << 16;
     return c;
 }
 

@@ -1,7 +1,9 @@
 // The sprite merge, SSE2 form: 16 columns a step from the step holding x0,
-// each rule a byte compare and a select; the columns outside the span have
-// `inside` 0 and stay.  Everything below the pragma is compiled for SSE2; it
-// runs only when cpu_features says the processor has it.
+// each rule a byte compare and a select; the columns outside the span stay
+// (where the row of inside flags is used, they have `inside` 0).  Then an
+// affine sprite's texels 8 columns a step, and the line buffer's clear.
+// Everything below the pragma is compiled for SSE2; it runs only when
+// cpu_features says the processor has it.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -22,16 +24,35 @@ inline __m128i select_bytes(__m128i pick, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(pick, a), _mm_andnot_si128(pick, b));
 }
 
+// The columns of a span: for the step at x, lanes x - x0 + 0..15 as bytes,
+// inside the span where that number is below x1 - x0 (the lanes left of x0
+// wrap to 241 and more, past every span).
+struct span_lanes {
+    __m128i column, last;
+};
+inline span_lanes span_of(const sprite_merge& m) {
+    return {_mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), bytes((m.x0 & ~15) - m.x0)),
+            bytes(m.x1 - m.x0 - 1)};
+}
+// The lanes of the step at x that take a pixel, then span.column moved on a step.
+inline __m128i inside_lanes(const sprite_merge& m, span_lanes& span, int32_t x) {
+    if (m.inside != nullptr) return _mm_andnot_si128(_mm_cmpeq_epi8(load16(m.inside + x), _mm_setzero_si128()), bytes(-1));
+    const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(span.column, span.last), span.column);
+    span.column = _mm_add_epi8(span.column, bytes(16));
+    return in;
+}
+
 } // namespace
 
 void merge_sprite_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bits = bytes(m.bits), bank = bytes(m.bank);
     const __m128i priority = bytes(m.bits & obj_priority_mask);
+    span_lanes span = span_of(m);
     for (int32_t x = m.x0 & ~15; x < m.x1; x += 16) {
         const __m128i a = load16(objects->attr + x);
         const __m128i colour = load16(p.colour + x);
-        const __m128i inside = _mm_andnot_si128(_mm_cmpeq_epi8(load16(p.inside + x), zero), bytes(-1));
+        const __m128i inside = inside_lanes(m, span, x);
         const __m128i clear = _mm_cmpeq_epi8(colour, zero);
         const __m128i opaque = _mm_andnot_si128(clear, inside);
         const __m128i transparent = _mm_and_si128(clear, inside);
@@ -48,17 +69,85 @@ void merge_sprite_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, com
 
 void merge_window_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects) {
     const __m128i zero = _mm_setzero_si128();
+    span_lanes span = span_of(m);
     for (int32_t x = m.x0 & ~15; x < m.x1; x += 16) {
-        const __m128i inside = _mm_andnot_si128(_mm_cmpeq_epi8(load16(p.inside + x), zero), bytes(-1));
+        const __m128i inside = inside_lanes(m, span, x);
         const __m128i opaque = _mm_andnot_si128(_mm_cmpeq_epi8(load16(p.colour + x), zero), inside);
         store16(objects->attr + x, _mm_or_si128(load16(objects->attr + x), _mm_and_si128(opaque, bytes(obj_window))));
     }
 }
 
+namespace {
+
+// Byte k of the tiles at each 16-bit lane's offset into lane k.
+template <int k>
+inline __m128i gather_lane(__m128i bytes_so_far, __m128i offsets, const uint8_t* tiles) {
+    return _mm_insert_epi16(bytes_so_far, tiles[_mm_extract_epi16(offsets, k)], k);
+}
+
+template <bool colours256>
+void run_sse2(const affine_run& r, uint8_t* colour) {
+    int32_t x = r.x0;
+    // The sums of 8 columns in two halves of 4; the texels' coordinates
+    // (0-63 inside the run) and bytes' offsets (below 0x8000 once masked) in
+    // 16-bit lanes.
+    __m128i u = _mm_setr_epi32(r.u, r.u + r.pa, r.u + 2 * r.pa, r.u + 3 * r.pa);
+    __m128i v = _mm_setr_epi32(r.v, r.v + r.pc, r.v + 2 * r.pc, r.v + 3 * r.pc);
+    const __m128i row_shift = _mm_cvtsi32_si128(static_cast<int>(r.row_shift));
+    // The last step may run up to 7 columns past x1 (and past the screen):
+    // its colours there lie outside the merge's span, where `colour` has
+    // room for them, and its offsets, masked, stay within the tiles.
+    for (; x < r.x1; x += 8) {
+        const __m128i u4 = _mm_add_epi32(u, _mm_set1_epi32(4 * r.pa)), v4 = _mm_add_epi32(v, _mm_set1_epi32(4 * r.pc));
+        const bool skip = r.in_front != nullptr && x + 8 <= r.x1 && all_in_front(r.in_front + x, r.priority);
+        if (!skip) {
+            const __m128i tx = _mm_packs_epi32(_mm_srai_epi32(u, 8), _mm_srai_epi32(u4, 8));
+            const __m128i ty = _mm_packs_epi32(_mm_srai_epi32(v, 8), _mm_srai_epi32(v4, 8));
+            const __m128i seven = _mm_set1_epi16(7);
+            const __m128i row = _mm_add_epi16(_mm_sll_epi16(_mm_srli_epi16(ty, 3), row_shift),
+                                              _mm_slli_epi16(_mm_and_si128(ty, seven), colours256 ? 3 : 2));
+            const __m128i column =
+                colours256 ? _mm_add_epi16(_mm_slli_epi16(_mm_srli_epi16(tx, 3), 6), _mm_and_si128(tx, seven))
+                           : _mm_add_epi16(_mm_slli_epi16(_mm_srli_epi16(tx, 3), 5), _mm_srli_epi16(_mm_and_si128(tx, seven), 1));
+            const __m128i offsets = _mm_and_si128(
+                _mm_add_epi16(_mm_add_epi16(row, column), _mm_set1_epi16(static_cast<short>(r.base))), _mm_set1_epi16(0x7FFF));
+            // Two chains of inserts, the lanes of each the other's zeros.
+            __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+            low = gather_lane<0>(low, offsets, r.tiles);
+            high = gather_lane<4>(high, offsets, r.tiles);
+            low = gather_lane<1>(low, offsets, r.tiles);
+            high = gather_lane<5>(high, offsets, r.tiles);
+            low = gather_lane<2>(low, offsets, r.tiles);
+            high = gather_lane<6>(high, offsets, r.tiles);
+            low = gather_lane<3>(low, offsets, r.tiles);
+            high = gather_lane<7>(high, offsets, r.tiles);
+            __m128i texels = _mm_or_si128(low, high);
+            if (!colours256) {
+                // The high half of the byte for an odd column.
+                const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(tx, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+                texels = _mm_and_si128(select_bytes(odd, _mm_srli_epi16(texels, 4), texels), _mm_set1_epi16(15));
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(colour + x), _mm_packus_epi16(texels, texels));
+        }
+        u = _mm_add_epi32(u4, _mm_set1_epi32(4 * r.pa));
+        v = _mm_add_epi32(v4, _mm_set1_epi32(4 * r.pc));
+    }
+}
+
+} // namespace
+
+void affine_run_sse2(const affine_run& r, uint8_t* colour) {
+    (r.colours256 ? run_sse2<true> : run_sse2<false>)(r, colour);
+}
+
 void clear_line_sse2(complete_obj_line* objects) {
+    // Unrolled into 30 stores: left a loop, the compiler makes the zeros a
+    // string store, which costs more to start than the whole clear.
+    const __m128i zero = _mm_setzero_si128(), three = bytes(3);
+#pragma GCC unroll 15
     for (int32_t x = 0; x < 240; x += 16) {
-        store16(objects->index + x, _mm_setzero_si128());
-        store16(objects->attr + x, bytes(3));
+        store16(objects->index + x, zero);
+        store16(objects->attr + x, three);
     }
 }
 

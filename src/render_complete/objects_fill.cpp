@@ -3,11 +3,17 @@
 // merged into the buffer by the rules of complete_line.h.
 //
 // Each sprite's part of the line is first made into a row of its own
-// (sprite_pixels: each column's colour number and whether it lies inside
-// the sprite), then merged (SSE2 when the processor has it).  A plain
-// sprite's texel row is read a tile at a time and copied to the screen
-// (mirrored when flipped); with mosaic each column takes its block's first;
-// an affine sprite's texels are found column by column from its transform.
+// (sprite_pixels: each column's colour number), then merged (SSE2 when the
+// processor has it) over the columns it covers.  A plain sprite's texel row
+// is read a tile at a time (mirrored when flipped) and copied to the screen.
+// An affine sprite shows its texture on one run of columns (the texel
+// position moves along a straight line, so it enters the texture and leaves
+// it once): the run is worked out from the transform, and its texels found
+// 8 columns at a time (SSE2 when the processor has it), passing over blocks
+// of columns where the buffer already holds a colour in front of the sprite
+// (nothing the sprite has there would change them).  With mosaic each
+// column takes its block's first, and a row of whether each column lies
+// inside the sprite goes with the colours.
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +51,7 @@ struct sprite {
     uint32_t tile, attr1;
     bool colours256, affine, mosaic;
     uint32_t stride; // tile units from one tile row of the sprite to the next
+    uint32_t row_shift; // log2(stride * 32): bytes from one tile row to the next
 };
 
 // The colour number of texel (tx, ty), 0 <= tx < w, 0 <= ty < h.
@@ -59,52 +66,87 @@ inline uint8_t texel(const fill_state& f, const sprite& s, int32_t tx, int32_t t
     return static_cast<uint8_t>((f.tiles[a] >> ((tx & 1) * 4)) & 15u);
 }
 
-// Texel row ty of a plain sprite, all w texels, a tile at a time.  A tile
+// Texel row ty of a plain sprite, all w texels, a tile at a time (8 texels
+// as the 8 bytes of a little-endian word), mirrored when `hflip`.  A tile
 // row (8 or 4 bytes, as aligned) never runs past the end of the tiles.
-void texel_row(const fill_state& f, const sprite& s, int32_t ty, uint8_t* out) {
+void texel_row(const fill_state& f, const sprite& s, int32_t ty, bool hflip, uint8_t* out) {
     const uint32_t row_units = s.tile + static_cast<uint32_t>(ty >> 3) * s.stride;
     const int32_t tiles = s.w >> 3;
-    if (s.colours256) {
-        for (int32_t t = 0; t < tiles; ++t) {
-            const uint32_t a = ((row_units + static_cast<uint32_t>(t) * 2) * 32 + static_cast<uint32_t>(ty & 7) * 8) & tile_mask;
-            std::memcpy(out + 8 * t, f.tiles + a, 8);
-        }
-        return;
-    }
     for (int32_t t = 0; t < tiles; ++t) {
-        const uint32_t a = ((row_units + static_cast<uint32_t>(t)) * 32 + static_cast<uint32_t>(ty & 7) * 4) & tile_mask;
-        for (int32_t i = 0; i < 4; ++i) {
-            const uint32_t b = f.tiles[a + static_cast<uint32_t>(i)];
-            out[8 * t + 2 * i] = static_cast<uint8_t>(b & 15u);
-            out[8 * t + 2 * i + 1] = static_cast<uint8_t>(b >> 4);
+        uint64_t texels;
+        if (s.colours256) {
+            const uint32_t a = ((row_units + static_cast<uint32_t>(t) * 2) * 32 + static_cast<uint32_t>(ty & 7) * 8) & tile_mask;
+            std::memcpy(&texels, f.tiles + a, 8);
+        } else {
+            const uint32_t a = ((row_units + static_cast<uint32_t>(t)) * 32 + static_cast<uint32_t>(ty & 7) * 4) & tile_mask;
+            uint32_t pairs;
+            std::memcpy(&pairs, f.tiles + a, 4);
+            // Byte i to bytes 2i (its low half) and 2i + 1 (its high half).
+            uint64_t spread = pairs;
+            spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
+            spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
+            texels = (spread & 0x000F000F000F000Full) | ((spread >> 4) & 0x000F000F000F000Full) << 8;
+        }
+        if (hflip) {
+            texels = __builtin_bswap64(texels);
+            std::memcpy(out + 8 * (tiles - 1 - t), &texels, 8);
+        } else {
+            std::memcpy(out + 8 * t, &texels, 8);
         }
     }
 }
 
-void plain_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
+void plain_pixels(const fill_state& f, const sprite& s, int32_t row, sprite_pixels& p, sprite_merge& m) {
+    // texels[i]: the sprite's column i counted from its left edge on the
+    // screen (mirrored already when flipped).
     alignas(16) uint8_t texels[64];
-    texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, texels);
-    const bool hflip = (s.attr1 & attr1_hflip) != 0;
+    texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, (s.attr1 & attr1_hflip) != 0, texels);
     if (s.mosaic) {
-        for (int32_t x = x0; x < x1; ++x) {
+        for (int32_t x = m.x0; x < m.x1; ++x) {
             const int32_t sx = x - x % f.mosaic_w - s.x;
             p.inside[x] = sx >= 0;
-            if (sx >= 0) p.colour[x] = texels[hflip ? s.w - 1 - sx : sx];
+            if (sx >= 0) p.colour[x] = texels[sx];
         }
+        m.inside = p.inside;
         return;
     }
-    const int32_t n = x1 - x0;
-    if (hflip) {
-        const uint8_t* from = texels + (s.w - 1 - (x0 - s.x));
-        for (int32_t i = 0; i < n; ++i) p.colour[x0 + i] = from[-i];
-    } else {
-        std::memcpy(p.colour + x0, texels + (x0 - s.x), static_cast<size_t>(n));
-    }
-    std::memset(p.inside + x0, 1, static_cast<size_t>(n));
+    std::memcpy(p.colour + m.x0, texels + (m.x0 - s.x), static_cast<size_t>(m.x1 - m.x0));
+    m.inside = nullptr;
 }
 
+// floor(a / b), b > 0.
+inline int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((b - 1 - a) / b); }
+
+// The steps k in [0, n) where 0 <= start + k * step < limit, as [first, end)
+// (first >= end: none).
+inline void steps_within(int32_t start, int32_t step, int32_t limit, int32_t n, int32_t& first, int32_t& end) {
+    int32_t lo, hi;
+    if (step > 0) {
+        lo = -floor_div(start, step);
+        hi = floor_div(limit - 1 - start, step) + 1;
+    } else if (step < 0) {
+        lo = -floor_div(limit - 1 - start, -step);
+        hi = floor_div(start, -step) + 1;
+    } else {
+        const bool within = start >= 0 && start < limit;
+        lo = within ? 0 : n;
+        hi = within ? n : 0;
+    }
+    first = lo > first ? lo : first;
+    end = hi < end ? hi : end;
+}
+
+// An affine sprite's colours on the line; false when none of its columns
+// shows its texture.  The merge's span becomes the run of columns inside the
+// texture (with mosaic it stays the box's columns, and the row of inside
+// flags tells which take a pixel).  `in_front`: for a normal or
+// semi-transparent sprite of `priority`, the buffer's attributes, by which
+// the columns the buffer keeps are passed over; null for an OBJ-window
+// sprite.
 template <bool colours256>
-void affine_texels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
+bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint8_t* in_front, uint32_t priority,
+                   bool sse2, sprite_pixels& p, sprite_merge& m) {
+    const int32_t x0 = m.x0, x1 = m.x1;
     const uint32_t group = complete_regs::oam + ((s.attr1 >> 9) & 31u) * 32;
     const int32_t pa = static_cast<int16_t>(block_read16(f.block, group + 6));
     const int32_t pb = static_cast<int16_t>(block_read16(f.block, group + 14));
@@ -124,29 +166,30 @@ void affine_texels(const fill_state& f, const sprite& s, int32_t row, int32_t x0
             p.inside[x] = inside;
             if (inside) p.colour[x] = texel(f, s, tx, ty);
         }
-        return;
+        m.inside = p.inside;
+        return true;
     }
-    // The transform's sums stepped column by column: the same values as
-    // PA * dx + PB * dy and PC * dx + PD * dy.
-    int32_t u = pa * (x0 - centre) + pb * dy + (s.w / 2) * 256;
-    int32_t v = pc * (x0 - centre) + pd * dy + (s.h / 2) * 256;
-    for (int32_t x = x0; x < x1; ++x, u += pa, v += pc) {
-        const uint32_t tx = static_cast<uint32_t>(u >> 8), ty = static_cast<uint32_t>(v >> 8);
-        const bool inside = tx < w && ty < h;
-        p.inside[x] = inside;
-        if (!inside) continue;
-        const uint32_t units = s.tile + (ty >> 3) * s.stride;
-        if (colours256) {
-            p.colour[x] = f.tiles[((units + (tx >> 3) * 2) * 32 + (ty & 7) * 8 + (tx & 7)) & tile_mask];
-        } else {
-            const uint32_t b = f.tiles[((units + (tx >> 3)) * 32 + (ty & 7) * 4 + ((tx & 7) >> 1)) & tile_mask];
-            p.colour[x] = static_cast<uint8_t>((b >> ((tx & 1) * 4)) & 15u);
-        }
-    }
+    // The transform's sums at column x: u = PA * dx + PB * dy + w / 2 * 256
+    // (v likewise), stepping by PA (PC) a column; inside the texture where
+    // 0 <= u < w * 256 and 0 <= v < h * 256, one run of columns.
+    const int32_t u0 = pa * (x0 - centre) + pb * dy + (s.w / 2) * 256;
+    const int32_t v0 = pc * (x0 - centre) + pd * dy + (s.h / 2) * 256;
+    int32_t first = 0, end = x1 - x0;
+    steps_within(u0, pa, s.w * 256, x1 - x0, first, end);
+    steps_within(v0, pc, s.h * 256, x1 - x0, first, end);
+    if (first >= end) return false;
+    m.x0 = x0 + first;
+    m.x1 = x0 + end;
+    m.inside = nullptr;
+    const affine_run run{f.tiles, s.tile * 32, s.row_shift, colours256, u0 + first * pa, v0 + first * pc,
+                         pa,      pc,          m.x0,        m.x1,       in_front,        priority};
+    (sse2 ? affine_run_sse2 : affine_run_scalar)(run, p.colour);
+    return true;
 }
 
-void affine_pixels(const fill_state& f, const sprite& s, int32_t row, int32_t x0, int32_t x1, sprite_pixels& p) {
-    (s.colours256 ? affine_texels<true> : affine_texels<false>)(f, s, row, x0, x1, p);
+bool affine_pixels(const fill_state& f, const sprite& s, int32_t row, const uint8_t* in_front, uint32_t priority,
+                   bool sse2, sprite_pixels& p, sprite_merge& m) {
+    return (s.colours256 ? affine_texels<true> : affine_texels<false>)(f, s, row, in_front, priority, sse2, p, m);
 }
 
 // Decodes OAM entry e (attributes a0, a1, whose box covers the line at
@@ -183,6 +226,7 @@ bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, spr
         s.stride = 32;
         if (s.colours256) s.tile &= ~1u;
     }
+    s.row_shift = static_cast<uint32_t>(__builtin_ctz(s.stride)) + 5;
     return true;
 }
 
@@ -196,18 +240,21 @@ void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixel
     sprite_merge merge;
     int32_t row = (f.line - static_cast<int32_t>(a0 & 0xFF)) & 255;
     if (!decode(f, e, a0, a1, s, row, merge)) return;
-    if (s.affine) {
-        affine_pixels(f, s, row, merge.x0, merge.x1, pixels);
-    } else {
-        plain_pixels(f, s, row, merge.x0, merge.x1, pixels);
-    }
     const bool window = ((a0 >> 10) & 3u) == 2;
+    if (s.affine) {
+        if (!affine_pixels(f, s, row, window ? nullptr : objects->attr, merge.bits & obj_priority_mask, sse2, pixels,
+                           merge))
+            return;
+    } else {
+        plain_pixels(f, s, row, pixels, merge);
+    }
     if (sse2) {
         (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(pixels, merge, objects);
     } else {
         (window ? merge_window_pixels_scalar : merge_sprite_pixels_scalar)(pixels, merge, objects);
     }
-    std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
+    // `inside` stays 0 outside the span being merged.
+    if (merge.inside != nullptr) std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
 }
 
 } // namespace
