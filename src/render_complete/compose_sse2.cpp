@@ -61,31 +61,6 @@ __m128i darker(__m128i c, __m128i evy) {
     return out;
 }
 
-// The colours of a row of values of the layers with the tags: each pixel's
-// palette entry (BG or OBJ palette by the tag) found in lanes, read one by
-// one, then masked, or for a direct-colour layer the value itself.
-void colours_of(const compose_rows& rows, const uint16_t* values, const uint16_t* tags, uint16_t* colours) {
-    alignas(16) static uint16_t entry[complete_width];
-    const __m128i obj = lanes(tag_obj), low_byte = lanes(0xFF);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(load_lanes(tags + x), obj), 4),
-                                       _mm_and_si128(load_lanes(values + x), low_byte));
-        store_lanes(entry + x, e);
-    }
-    const uint8_t* palettes = rows.palettes;
-    for (int32_t x = 0; x < complete_width; ++x) {
-        uint16_t c;
-        std::memcpy(&c, palettes + 2 * entry[x], 2);
-        entry[x] = c;
-    }
-    const __m128i direct = lanes(rows.direct), colour_bits = lanes(0x7FFF);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(load_lanes(tags + x), direct)));
-        const __m128i c = select_lanes(is_direct, load_lanes(values + x), load_lanes(entry + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + x), _mm_and_si128(c, colour_bits));
-    }
-}
-
 // The palette entries (0-511: the BG palette, the OBJ palette after it) of
 // 8 lanes, each read on its own and put into its lane.
 inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
@@ -104,154 +79,176 @@ inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
     return _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 7)), 7);
 }
 
-// The top-most layer's value and tag of 8 pixels.
-struct top_lanes {
-    __m128i value, tag;
+// The stack as the pass reads it, set up once a line: each entry's row, its
+// window bit (also its tag) and, for the sprites, its priority in lanes.
+struct pass_stack {
+    const uint16_t* values[8];
+    bool sprites[8];
+    int32_t count;
 };
+alignas(16) __m128i pass_bit[8];
+alignas(16) __m128i pass_priority[8];
 
-inline top_lanes top_of8(const compose_rows& rows, const layer_stack& stack, int32_t x) {
-    const __m128i transparent = lanes(row_transparent);
-    const __m128i m = bytes_to_lanes(rows.mask + x);
-    __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
+pass_stack pass_stack_of(const compose_rows& rows, const layer_stack& stack) {
+    pass_stack s;
+    s.count = stack.count;
     for (int32_t k = 0; k < stack.count; ++k) {
         const int32_t n = stack.layer[k];
-        __m128i c, shown;
-        if (n == stack_sprites) {
-            const __m128i a = bytes_to_lanes(rows.obj_attr + x);
-            c = load_lanes(rows.obj + x);
-            shown = _mm_and_si128(is_zero(_mm_and_si128(c, transparent)),
-                                  _mm_cmpeq_epi16(_mm_and_si128(a, lanes(obj_priority_mask)), lanes(stack.priority[k])));
-            shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(tag_obj))), shown);
-            tag_top = select_lanes(shown, lanes(tag_obj), tag_top);
-        } else {
-            c = load_lanes(rows.bg[n] + x);
-            shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(1 << n))), is_zero(_mm_and_si128(c, transparent)));
-            tag_top = select_lanes(shown, lanes(1 << n), tag_top);
-        }
-        top = select_lanes(shown, c, top);
+        s.sprites[k] = n == stack_sprites;
+        s.values[k] = s.sprites[k] ? rows.obj : rows.bg[n];
+        pass_bit[k] = lanes(s.sprites[k] ? tag_obj : 1 << n);
+        pass_priority[k] = lanes(stack.priority[k]);
     }
-    return {top, tag_top};
+    return s;
+}
+
+// Lanes of a layer row that show nothing: bit 15 is set only in
+// row_transparent (and a sprite value without a colour).
+inline __m128i hidden_of(__m128i c) { return _mm_srai_epi16(c, 15); }
+
+// Whether the lanes of layer k show: a pixel there, the window letting it
+// (`masked`: some window is on) and, for the sprites, the priority.
+template <bool masked>
+inline __m128i shown_of(const pass_stack& s, int32_t k, __m128i c, __m128i m, __m128i a) {
+    __m128i shown = not_lanes(hidden_of(c));
+    if (masked) shown = _mm_and_si128(shown, _mm_cmpeq_epi16(_mm_and_si128(m, pass_bit[k]), pass_bit[k]));
+    if (s.sprites[k])
+        shown = _mm_and_si128(shown, _mm_cmpeq_epi16(_mm_and_si128(a, lanes(obj_priority_mask)), pass_priority[k]));
+    return shown;
+}
+
+// The colours of 8 values with their tags: the palette entry (BG or OBJ
+// palette by the tag) or, for a direct-colour layer, the value itself.
+inline __m128i colours8(const compose_rows& rows, __m128i value, __m128i tag) {
+    const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(tag, lanes(rows.direct))));
+    if (_mm_movemask_epi8(is_direct) == 0xFFFF) return _mm_and_si128(value, lanes(0x7FFF));
+    const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(tag, lanes(tag_obj)), 4), _mm_and_si128(value, lanes(0xFF)));
+    return _mm_and_si128(select_lanes(is_direct, value, palette_lookup8(rows.palettes, e)), lanes(0x7FFF));
 }
 
 // A line without a colour effect or a window whose only layer is a
 // background: its pixels, the backdrop where it is transparent.
 void compose_one_background_sse2(const compose_rows& rows, int32_t n, uint16_t* row) {
     const uint16_t* values = rows.bg[n];
-    const __m128i transparent = lanes(row_transparent), colour_bits = lanes(0x7FFF);
+    const __m128i colour_bits = lanes(0x7FFF);
     if (rows.direct & (1u << n)) {
         uint16_t backdrop;
         std::memcpy(&backdrop, rows.palettes, 2);
         const __m128i b = lanes(backdrop);
         for (int32_t x = 0; x < complete_width; x += 8) {
             const __m128i v = load_lanes(values + x);
-            const __m128i c = select_lanes(is_zero(_mm_and_si128(v, transparent)), v, b);
+            const __m128i c = select_lanes(hidden_of(v), b, v);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
         }
         return;
     }
     // A transparent pixel looks up entry 0, the backdrop.
-    const __m128i low_byte = lanes(0xFF);
     for (int32_t x = 0; x < complete_width; x += 8) {
         const __m128i v = load_lanes(values + x);
-        const __m128i e = _mm_and_si128(_mm_and_si128(v, low_byte), is_zero(_mm_and_si128(v, transparent)));
+        const __m128i e = _mm_andnot_si128(hidden_of(v), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(palette_lookup8(rows.palettes, e), colour_bits));
     }
 }
 
 // A line without a colour effect: only the top-most layer of each pixel
-// shows, its colour looked up as soon as it is known, 8 pixels at a time; a
-// step whose 8 pixels all come from a direct-colour layer needs no lookup.
-void compose_tops_sse2(const compose_rows& rows, const layer_stack& stack, uint16_t* row) {
-    const __m128i obj = lanes(tag_obj), low_byte = lanes(0xFF), colour_bits = lanes(0x7FFF);
-    const __m128i direct = lanes(rows.direct);
-    const uint8_t* palettes = rows.palettes;
+// shows, its colour looked up as soon as it is known, 8 pixels at a time.
+// `masked`: some window is on; `tagged`: the tags are needed, for the OBJ
+// palette or a direct-colour layer (else every value is a BG palette index).
+template <bool masked, bool tagged>
+void compose_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* row) {
+    const __m128i colour_bits = lanes(0x7FFF);
     for (int32_t x = 0; x < complete_width; x += 8) {
-        const top_lanes t = top_of8(rows, stack, x);
-        const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(t.tag, direct)));
-        if (_mm_movemask_epi8(is_direct) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(t.value, colour_bits));
-            continue;
+        const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : _mm_setzero_si128();
+        const __m128i a = tagged ? bytes_to_lanes(rows.obj_attr + x) : _mm_setzero_si128();
+        __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
+        for (int32_t k = 0; k < s.count; ++k) {
+            const __m128i c = load_lanes(s.values[k] + x);
+            if (!masked && !s.sprites[k]) {
+                const __m128i hidden = hidden_of(c);
+                top = select_lanes(hidden, top, c);
+                if (tagged) tag_top = select_lanes(hidden, tag_top, pass_bit[k]);
+                continue;
+            }
+            const __m128i shown = shown_of<masked>(s, k, c, m, a);
+            top = select_lanes(shown, c, top);
+            if (tagged) tag_top = select_lanes(shown, pass_bit[k], tag_top);
         }
-        const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(t.tag, obj), 4), _mm_and_si128(t.value, low_byte));
-        const __m128i c = select_lanes(is_direct, t.value, palette_lookup8(palettes, e));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
+        if (tagged) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), colours8(rows, top, tag_top));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                             _mm_and_si128(palette_lookup8(rows.palettes, top), colour_bits));
+        }
+    }
+}
+
+// A line with a colour effect: the two top-most layers of 8 pixels, the top
+// one's colour, then the effect; the lower one's colour is looked up only
+// where some of the 8 are blended.
+template <bool masked>
+void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
+    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const bool alpha = blend.second != 0;
+    const __m128i semi_bit = lanes(obj_semi);
+    const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
+    const __m128i effect_bit = lanes(mask_effect);
+    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
+    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : lanes(mask_all);
+        const __m128i a = bytes_to_lanes(rows.obj_attr + x);
+        __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
+        __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
+        for (int32_t k = 0; k < s.count; ++k) {
+            const __m128i c = load_lanes(s.values[k] + x);
+            const __m128i shown = shown_of<masked>(s, k, c, m, a);
+            const __m128i tag =
+                s.sprites[k] ? _mm_or_si128(pass_bit[k], _mm_slli_epi16(_mm_and_si128(a, semi_bit), 3)) : pass_bit[k];
+            below = select_lanes(shown, top, below);
+            tag_below = select_lanes(shown, tag_top, tag_below);
+            top = select_lanes(shown, c, top);
+            tag_top = select_lanes(shown, tag, tag_top);
+        }
+        const __m128i colour = colours8(rows, top, tag_top);
+        const __m128i effect = masked ? _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit) : _mm_set1_epi16(-1);
+        const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
+        const __m128i second = not_lanes(is_zero(_mm_and_si128(tag_below, second_targets)));
+        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
+        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
+        __m128i out = colour;
+        if (brightness) {
+            const __m128i changed = blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy);
+            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
+        }
+        if (alpha && _mm_movemask_epi8(blended) != 0)
+            out = select_lanes(blended, alpha_of(colour, colours8(rows, below, tag_below), eva, evb), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
 }
 
 } // namespace
 
 void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
-    // The two top-most layers' values and tags of every pixel, then their
-    // colours, then the effect.
-    alignas(16) static uint16_t top_value[complete_width], top_tag[complete_width];
-    alignas(16) static uint16_t below_value[complete_width], below_tag[complete_width];
     const bool brightness = blend.mode >= 2 && blend.first != 0;
     const bool alpha = blend.second != 0;
-    if (!alpha && !brightness) {
-        if (rows.open_mask && stack.count == 1 && stack.layer[0] != stack_sprites) {
-            compose_one_background_sse2(rows, stack.layer[0], row);
-            return;
-        }
-        compose_tops_sse2(rows, stack, row);
+    const bool masked = !rows.open_mask;
+    if (!alpha && !brightness && !masked && stack.count == 1 && stack.layer[0] != stack_sprites) {
+        compose_one_background_sse2(rows, stack.layer[0], row);
         return;
     }
-    const __m128i transparent = lanes(row_transparent);
-    const __m128i priority_bits = lanes(obj_priority_mask);
-    const __m128i semi_bit = lanes(obj_semi);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i m = bytes_to_lanes(rows.mask + x);
-        __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
-        __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
-        for (int32_t k = 0; k < stack.count; ++k) {
-            const int32_t n = stack.layer[k];
-            __m128i c, tag, shown;
-            if (n == stack_sprites) {
-                const __m128i a = bytes_to_lanes(rows.obj_attr + x);
-                c = load_lanes(rows.obj + x);
-                shown = _mm_and_si128(is_zero(_mm_and_si128(c, transparent)),
-                                      _mm_cmpeq_epi16(_mm_and_si128(a, priority_bits), lanes(stack.priority[k])));
-                shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(tag_obj))), shown);
-                tag = _mm_or_si128(lanes(tag_obj), _mm_slli_epi16(_mm_and_si128(a, semi_bit), 3));
-            } else {
-                c = load_lanes(rows.bg[n] + x);
-                shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(1 << n))), is_zero(_mm_and_si128(c, transparent)));
-                tag = lanes(1 << n);
-            }
-            below = select_lanes(shown, top, below);
-            tag_below = select_lanes(shown, tag_top, tag_below);
-            top = select_lanes(shown, c, top);
-            tag_top = select_lanes(shown, tag, tag_top);
+    const pass_stack s = pass_stack_of(rows, stack);
+    if (!alpha && !brightness) {
+        bool sprites = false;
+        for (int32_t k = 0; k < s.count; ++k) sprites |= s.sprites[k];
+        const bool tagged = sprites || rows.direct != 0;
+        if (masked) {
+            (tagged ? compose_tops_sse2<true, true> : compose_tops_sse2<true, false>)(rows, s, row);
+        } else {
+            (tagged ? compose_tops_sse2<false, true> : compose_tops_sse2<false, false>)(rows, s, row);
         }
-        store_lanes(top_value + x, top);
-        store_lanes(top_tag + x, tag_top);
-        store_lanes(below_value + x, below);
-        store_lanes(below_tag + x, tag_below);
+        return;
     }
-
-    colours_of(rows, top_value, top_tag, top_value);
-    if (alpha) colours_of(rows, below_value, below_tag, below_value);
-
-    const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
-    const __m128i effect_bit = lanes(mask_effect);
-    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
-    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i m = bytes_to_lanes(rows.mask + x);
-        const __m128i top = load_lanes(top_value + x), tag_top = load_lanes(top_tag + x);
-        const __m128i effect = _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit);
-        const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
-        const __m128i second = not_lanes(is_zero(_mm_and_si128(load_lanes(below_tag + x), second_targets)));
-        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
-        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
-        __m128i out = top;
-        if (brightness) {
-            const __m128i changed = blend.mode == 2 ? brighter(top, evy) : darker(top, evy);
-            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
-        }
-        if (alpha && _mm_movemask_epi8(blended) != 0)
-            out = select_lanes(blended, alpha_of(top, load_lanes(below_value + x), eva, evb), out);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
-    }
+    (masked ? compose_effect_sse2<true> : compose_effect_sse2<false>)(rows, s, blend, row);
 }
 
 namespace {
