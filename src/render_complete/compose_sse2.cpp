@@ -253,39 +253,72 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
 
 namespace {
 
-// 8 pixels' depth after adding those of `shown` (lanes of all ones), capped
-// at need; stores them and tells whether some are below need.
-inline bool add_depth8(uint8_t* depth, __m128i shown, __m128i need) {
-    const __m128i d = _mm_min_epi16(_mm_sub_epi16(bytes_to_lanes(depth), shown), need);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(depth), _mm_packus_epi16(d, d));
-    return _mm_movemask_epi8(_mm_cmpgt_epi16(need, d)) != 0;
+// 16 pixels' depth after adding those of `shown` (bytes of all ones), capped
+// at need; stores them and gives the lanes that are still below need.
+inline __m128i add_depth16(uint8_t* depth, __m128i shown, __m128i need) {
+    __m128i* at = reinterpret_cast<__m128i*>(depth);
+    const __m128i d = _mm_min_epu8(_mm_sub_epi8(_mm_loadu_si128(at), shown), need);
+    _mm_storeu_si128(at, d);
+    return not_lanes(_mm_cmpeq_epi8(d, need));
+}
+
+// Bytes of all ones where 16 values of a layer row show nothing.
+inline __m128i hidden16(const uint16_t* values) {
+    return _mm_packs_epi16(_mm_srai_epi16(load_lanes(values), 15), _mm_srai_epi16(load_lanes(values + 8), 15));
+}
+
+// Bytes of all ones where the window mask has `bit`.
+inline __m128i window16(const uint8_t* mask, __m128i bit) {
+    return _mm_cmpeq_epi8(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)), bit), bit);
 }
 
 } // namespace
 
-bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
-    const __m128i transparent = lanes(row_transparent), layer = lanes(bit), n = lanes(need);
-    bool open = false;
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i shown = _mm_andnot_si128(is_zero(_mm_and_si128(bytes_to_lanes(mask + x), layer)),
-                                               is_zero(_mm_and_si128(load_lanes(colours + x), transparent)));
-        open |= add_depth8(depth + x, shown, n);
+uint32_t sprite_row_sse2(const complete_obj_line& objects, uint16_t* values) {
+    static_assert(obj_priority_mask == 3 && obj_opaque == 4, "a colour of priority p: attribute bits 0-2 are 4 + p");
+    const __m128i opaque = _mm_set1_epi8(static_cast<char>(obj_opaque)), low3 = _mm_set1_epi8(7);
+    const __m128i no_colour_high = _mm_set1_epi8(static_cast<char>(row_transparent >> 8));
+    __m128i seen0 = _mm_setzero_si128(), seen1 = seen0, seen2 = seen0, seen3 = seen0;
+    for (int32_t x = 0; x < complete_width; x += 16) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(objects.attr + x));
+        const __m128i i = _mm_load_si128(reinterpret_cast<const __m128i*>(objects.index + x));
+        const __m128i high = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(a, opaque), _mm_setzero_si128()), no_colour_high);
+        store_lanes(values + x, _mm_unpacklo_epi8(i, high));
+        store_lanes(values + x + 8, _mm_unpackhi_epi8(i, high));
+        const __m128i k = _mm_and_si128(a, low3);
+        seen0 = _mm_or_si128(seen0, _mm_cmpeq_epi8(k, _mm_set1_epi8(4)));
+        seen1 = _mm_or_si128(seen1, _mm_cmpeq_epi8(k, _mm_set1_epi8(5)));
+        seen2 = _mm_or_si128(seen2, _mm_cmpeq_epi8(k, _mm_set1_epi8(6)));
+        seen3 = _mm_or_si128(seen3, _mm_cmpeq_epi8(k, _mm_set1_epi8(7)));
     }
-    return open;
+    return (_mm_movemask_epi8(seen0) != 0 ? 1u : 0u) | (_mm_movemask_epi8(seen1) != 0 ? 2u : 0u) |
+           (_mm_movemask_epi8(seen2) != 0 ? 4u : 0u) | (_mm_movemask_epi8(seen3) != 0 ? 8u : 0u);
+}
+
+bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
+    const __m128i n = _mm_set1_epi8(static_cast<char>(need)), layer = _mm_set1_epi8(static_cast<char>(bit));
+    __m128i open = _mm_setzero_si128();
+    for (int32_t x = 0; x < complete_width; x += 16) {
+        const __m128i hidden = hidden16(colours + x);
+        const __m128i shown = mask != nullptr ? _mm_andnot_si128(hidden, window16(mask + x, layer)) : not_lanes(hidden);
+        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
+    }
+    return _mm_movemask_epi8(open) != 0;
 }
 
 bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
                            uint8_t need, uint8_t* depth) {
-    const __m128i transparent = lanes(row_transparent), obj = lanes(tag_obj), n = lanes(need);
-    const __m128i p = lanes(priority), priority_bits = lanes(obj_priority_mask);
-    bool open = false;
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        __m128i shown = _mm_and_si128(is_zero(_mm_and_si128(load_lanes(colours + x), transparent)),
-                                      _mm_cmpeq_epi16(_mm_and_si128(bytes_to_lanes(attr + x), priority_bits), p));
-        shown = _mm_andnot_si128(is_zero(_mm_and_si128(bytes_to_lanes(mask + x), obj)), shown);
-        open |= add_depth8(depth + x, shown, n);
+    const __m128i n = _mm_set1_epi8(static_cast<char>(need)), obj = _mm_set1_epi8(static_cast<char>(tag_obj));
+    const __m128i p = _mm_set1_epi8(static_cast<char>(priority));
+    const __m128i priority_bits = _mm_set1_epi8(static_cast<char>(obj_priority_mask));
+    __m128i open = _mm_setzero_si128();
+    for (int32_t x = 0; x < complete_width; x += 16) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(attr + x));
+        __m128i shown = _mm_andnot_si128(hidden16(colours + x), _mm_cmpeq_epi8(_mm_and_si128(a, priority_bits), p));
+        if (mask != nullptr) shown = _mm_and_si128(shown, window16(mask + x, obj));
+        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
     }
-    return open;
+    return _mm_movemask_epi8(open) != 0;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
