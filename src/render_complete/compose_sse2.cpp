@@ -64,9 +64,9 @@ __m128i darker(__m128i c, __m128i evy) {
 // The palette entries (0-511: the BG palette, the OBJ palette after it) of
 // 8 lanes, each read on its own and put into its lane.
 inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
-    auto at = [palettes](int32_t e) {
+    auto at = [palettes](uint32_t e) {
         uint16_t c;
-        std::memcpy(&c, palettes + 2 * e, 2);
+        std::memcpy(&c, palettes + 2 * static_cast<size_t>(e), 2);
         return static_cast<int>(c);
     };
     __m128i c = _mm_cvtsi32_si128(at(_mm_extract_epi16(entries, 0)));
@@ -163,7 +163,7 @@ void compose_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* 
         __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
         for (int32_t k = 0; k < s.count; ++k) {
             const __m128i c = load_lanes(s.values[k] + x);
-            if (!masked && !s.sprites[k]) {
+            if (!masked && (!tagged || !s.sprites[k])) {
                 const __m128i hidden = hidden_of(c);
                 top = select_lanes(hidden, top, c);
                 if (tagged) tag_top = select_lanes(hidden, tag_top, pass_bit[k]);
@@ -179,6 +179,20 @@ void compose_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
                              _mm_and_si128(palette_lookup8(rows.palettes, top), colour_bits));
         }
+    }
+}
+
+// compose_tops_sse2<false, false> for a stack of `count` backgrounds.
+template <int32_t count>
+void compose_background_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* row) {
+    const __m128i colour_bits = lanes(0x7FFF);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        __m128i top = lanes(backdrop_value);
+        for (int32_t k = 0; k < count; ++k) {
+            const __m128i c = load_lanes(s.values[k] + x);
+            top = select_lanes(hidden_of(c), top, c);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(palette_lookup8(rows.palettes, top), colour_bits));
     }
 }
 
@@ -244,7 +258,17 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
         if (masked) {
             (tagged ? compose_tops_sse2<true, true> : compose_tops_sse2<true, false>)(rows, s, row);
         } else {
-            (tagged ? compose_tops_sse2<false, true> : compose_tops_sse2<false, false>)(rows, s, row);
+            if (tagged) {
+                compose_tops_sse2<false, true>(rows, s, row);
+            } else if (s.count == 2) {
+                compose_background_tops_sse2<2>(rows, s, row);
+            } else if (s.count == 3) {
+                compose_background_tops_sse2<3>(rows, s, row);
+            } else if (s.count == 4) {
+                compose_background_tops_sse2<4>(rows, s, row);
+            } else {
+                compose_tops_sse2<false, false>(rows, s, row);
+            }
         }
         return;
     }
