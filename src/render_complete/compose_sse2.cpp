@@ -62,21 +62,20 @@ __m128i darker(__m128i c, __m128i evy) {
 }
 
 // The palette entries (0-511: the BG palette, the OBJ palette after it) of
-// 8 lanes, each read on its own and put into its lane.
+// 8 lanes, each read on its own; two colours a 32-bit word, the four words
+// put together at the end, so that the reads do not wait on each other.
 inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
     auto at = [palettes](uint32_t e) {
         uint16_t c;
         std::memcpy(&c, palettes + 2 * static_cast<size_t>(e), 2);
-        return static_cast<int>(c);
+        return static_cast<uint32_t>(c);
     };
-    __m128i c = _mm_cvtsi32_si128(at(_mm_extract_epi16(entries, 0)));
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 1)), 1);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 2)), 2);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 3)), 3);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 4)), 4);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 5)), 5);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 6)), 6);
-    return _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 7)), 7);
+    auto pair = [&](uint32_t low, uint32_t high) { return _mm_cvtsi32_si128(static_cast<int>(at(low) | at(high) << 16)); };
+    const __m128i c01 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 0)), static_cast<uint32_t>(_mm_extract_epi16(entries, 1)));
+    const __m128i c23 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 2)), static_cast<uint32_t>(_mm_extract_epi16(entries, 3)));
+    const __m128i c45 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 4)), static_cast<uint32_t>(_mm_extract_epi16(entries, 5)));
+    const __m128i c67 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 6)), static_cast<uint32_t>(_mm_extract_epi16(entries, 7)));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(c01, c23), _mm_unpacklo_epi32(c45, c67));
 }
 
 // The stack as the pass reads it, set up once a line: each entry's row, its
