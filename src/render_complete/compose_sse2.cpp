@@ -198,10 +198,11 @@ void compose_background_tops_sse2(const compose_rows& rows, const pass_stack& s,
 // A line with a colour effect: the two top-most layers of 8 pixels, the top
 // one's colour, then the effect; the lower one's colour is looked up only
 // where some of the 8 are blended.
-template <bool masked>
+// `alpha`: some layer is a second target (else the lower layer is not
+// looked at).
+template <bool masked, bool alpha>
 void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
     const bool brightness = blend.mode >= 2 && blend.first != 0;
-    const bool alpha = blend.second != 0;
     const __m128i semi_bit = lanes(obj_semi);
     const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
     const __m128i effect_bit = lanes(mask_effect);
@@ -217,23 +218,31 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
             const __m128i shown = shown_of<masked>(s, k, c, m, a);
             const __m128i tag =
                 s.sprites[k] ? _mm_or_si128(pass_bit[k], _mm_slli_epi16(_mm_and_si128(a, semi_bit), 3)) : pass_bit[k];
-            below = select_lanes(shown, top, below);
-            tag_below = select_lanes(shown, tag_top, tag_below);
+            if (alpha) {
+                below = select_lanes(shown, top, below);
+                tag_below = select_lanes(shown, tag_top, tag_below);
+            }
             top = select_lanes(shown, c, top);
             tag_top = select_lanes(shown, tag, tag_top);
         }
         const __m128i colour = colours8(rows, top, tag_top);
         const __m128i effect = masked ? _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit) : _mm_set1_epi16(-1);
         const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
+        __m128i out = colour;
+        if (!alpha) {
+            // Nothing is blended: the brightness effect wherever it acts.
+            if (brightness) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+            continue;
+        }
         const __m128i second = not_lanes(is_zero(_mm_and_si128(tag_below, second_targets)));
         const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
         const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
-        __m128i out = colour;
         if (brightness) {
             const __m128i changed = blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy);
             out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
         }
-        if (alpha && _mm_movemask_epi8(blended) != 0)
+        if (_mm_movemask_epi8(blended) != 0)
             out = select_lanes(blended, alpha_of(colour, colours8(rows, below, tag_below), eva, evb), out);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
@@ -271,7 +280,11 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
         }
         return;
     }
-    (masked ? compose_effect_sse2<true> : compose_effect_sse2<false>)(rows, s, blend, row);
+    if (alpha) {
+        (masked ? compose_effect_sse2<true, true> : compose_effect_sse2<false, true>)(rows, s, blend, row);
+    } else {
+        (masked ? compose_effect_sse2<true, false> : compose_effect_sse2<false, false>)(rows, s, blend, row);
+    }
 }
 
 namespace {
