@@ -30,12 +30,17 @@ alignas(16) uint8_t window_mask[complete_width];
 // of lower number in front of one of the same priority, the sprites of a
 // priority in front of the backgrounds of that priority.
 layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_priorities) {
+    // Bit n of by_priority[p]: BGn is shown with priority p.
+    uint32_t by_priority[4] = {0, 0, 0, 0};
+    for (uint32_t n = 0; n < 4; ++n) {
+        if (layers & (1u << n)) by_priority[io_reg(block, complete_regs::bgcnt + 2 * n) & 3] |= 1u << n;
+    }
     layer_stack stack;
     stack.count = 0;
     for (int32_t p = 3; p >= 0; --p) {
-        for (int32_t n = 3; n >= 0; --n) {
-            if (!(layers & (1u << n))) continue;
-            if ((io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(n)) & 3) != p) continue;
+        for (uint32_t backgrounds = by_priority[p]; backgrounds != 0;) {
+            const int32_t n = backgrounds >= 8 ? 3 : backgrounds >= 4 ? 2 : backgrounds >= 2 ? 1 : 0;
+            backgrounds &= ~(1u << n);
             stack.layer[stack.count] = static_cast<int8_t>(n);
             stack.priority[stack.count++] = static_cast<int8_t>(p);
         }
