@@ -111,11 +111,11 @@ inline __m128i hidden_of(__m128i c) { return _mm_srai_epi16(c, 15); }
 
 // Whether the lanes of layer k show: a pixel there, the window letting it
 // (`masked`: some window is on) and, for the sprites, the priority.
-template <bool masked>
-inline __m128i shown_of(const pass_stack& s, int32_t k, __m128i c, __m128i m, __m128i a) {
+template <bool masked, bool sprites>
+inline __m128i shown_of(int32_t k, __m128i c, __m128i m, __m128i a) {
     __m128i shown = not_lanes(hidden_of(c));
     if (masked) shown = _mm_and_si128(shown, _mm_cmpeq_epi16(_mm_and_si128(m, pass_bit[k]), pass_bit[k]));
-    if (s.sprites[k])
+    if (sprites)
         shown = _mm_and_si128(shown, _mm_cmpeq_epi16(_mm_and_si128(a, lanes(obj_priority_mask)), pass_priority[k]));
     return shown;
 }
@@ -172,7 +172,8 @@ void compose_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* 
                 if (tagged) tag_top = select_lanes(hidden, tag_top, pass_bit[k]);
                 continue;
             }
-            const __m128i shown = shown_of<masked>(s, k, c, m, a);
+            const __m128i shown =
+                s.sprites[k] ? shown_of<masked, true>(k, c, m, a) : shown_of<masked, false>(k, c, m, a);
             top = select_lanes(shown, c, top);
             if (tagged) tag_top = select_lanes(shown, pass_bit[k], tag_top);
         }
@@ -203,9 +204,14 @@ void compose_background_tops_sse2(const compose_rows& rows, const pass_stack& s,
 // one's colour, then the effect; the lower one's colour is looked up only
 // where some of the 8 are blended.
 // `alpha`: some layer is a second target (else the lower layer is not
-// looked at).
-template <bool masked, bool alpha>
+// looked at); `plain`: the stack holds backgrounds of BG palette indices
+// alone; `fixed`: the stack's count when it is known here (0: s.count).
+template <bool masked, bool alpha, bool plain, int32_t fixed>
 void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
+    const int32_t count = fixed != 0 ? fixed : s.count;
+    auto colours_of8 = [&rows](__m128i value, __m128i tag) {
+        return plain ? _mm_and_si128(palette_lookup8(rows.palettes, value), lanes(0x7FFF)) : colours8(rows, value, tag);
+    };
     const bool brightness = blend.mode >= 2 && blend.first != 0;
     const __m128i semi_bit = lanes(obj_semi);
     const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
@@ -214,14 +220,15 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
     const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
     for (int32_t x = 0; x < complete_width; x += 8) {
         const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : lanes(mask_all);
-        const __m128i a = bytes_to_lanes(rows.obj_attr + x);
+        const __m128i a = plain ? _mm_setzero_si128() : bytes_to_lanes(rows.obj_attr + x);
         __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
         __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
-        for (int32_t k = 0; k < s.count; ++k) {
+        for (int32_t k = 0; k < count; ++k) {
             const __m128i c = load_lanes(s.values[k] + x);
-            const __m128i shown = shown_of<masked>(s, k, c, m, a);
+            const bool sprites = !plain && s.sprites[k];
+            const __m128i shown = sprites ? shown_of<masked, true>(k, c, m, a) : shown_of<masked, false>(k, c, m, a);
             const __m128i tag =
-                s.sprites[k] ? _mm_or_si128(pass_bit[k], _mm_slli_epi16(_mm_and_si128(a, semi_bit), 3)) : pass_bit[k];
+                sprites ? _mm_or_si128(pass_bit[k], _mm_slli_epi16(_mm_and_si128(a, semi_bit), 3)) : pass_bit[k];
             if (alpha) {
                 below = select_lanes(shown, top, below);
                 tag_below = select_lanes(shown, tag_top, tag_below);
@@ -229,7 +236,7 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
             top = select_lanes(shown, c, top);
             tag_top = select_lanes(shown, tag, tag_top);
         }
-        const __m128i colour = colours8(rows, top, tag_top);
+        const __m128i colour = colours_of8(top, tag_top);
         const __m128i effect = masked ? _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit) : _mm_set1_epi16(-1);
         const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
         __m128i out = colour;
@@ -247,8 +254,27 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
             out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
         }
         if (_mm_movemask_epi8(blended) != 0)
-            out = select_lanes(blended, alpha_of(colour, colours8(rows, below, tag_below), eva, evb), out);
+            out = select_lanes(blended, alpha_of(colour, colours_of8(below, tag_below), eva, evb), out);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    }
+}
+
+// The form of the effect pass for the line.
+template <bool alpha>
+void effect_pass(const compose_rows& rows, const pass_stack& s, const line_blend& blend, bool masked, bool plain,
+                 uint16_t* row) {
+    if (masked) {
+        (plain ? compose_effect_sse2<true, alpha, true, 0> : compose_effect_sse2<true, alpha, false, 0>)(rows, s, blend, row);
+    } else if (!plain) {
+        compose_effect_sse2<false, alpha, false, 0>(rows, s, blend, row);
+    } else if (s.count == 2) {
+        compose_effect_sse2<false, alpha, true, 2>(rows, s, blend, row);
+    } else if (s.count == 3) {
+        compose_effect_sse2<false, alpha, true, 3>(rows, s, blend, row);
+    } else if (s.count == 4) {
+        compose_effect_sse2<false, alpha, true, 4>(rows, s, blend, row);
+    } else {
+        compose_effect_sse2<false, alpha, true, 0>(rows, s, blend, row);
     }
 }
 
@@ -284,10 +310,13 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
         }
         return;
     }
+    bool sprites = false;
+    for (int32_t k = 0; k < s.count; ++k) sprites |= s.sprites[k];
+    const bool plain = !sprites && rows.direct == 0;
     if (alpha) {
-        (masked ? compose_effect_sse2<true, true> : compose_effect_sse2<false, true>)(rows, s, blend, row);
+        effect_pass<true>(rows, s, blend, masked, plain, row);
     } else {
-        (masked ? compose_effect_sse2<true, false> : compose_effect_sse2<false, false>)(rows, s, blend, row);
+        effect_pass<false>(rows, s, blend, masked, plain, row);
     }
 }
 
