@@ -70,15 +70,11 @@ inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
         std::memcpy(&c, palettes + 2 * static_cast<size_t>(e), 2);
         return static_cast<uint32_t>(c);
     };
-    // Two entries from each 32-bit lane.
-    auto pair = [&](__m128i v) {
-        const uint32_t two = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
-        return _mm_cvtsi32_si128(static_cast<int>(at(two & 0xFFFFu) | at(two >> 16) << 16));
-    };
-    const __m128i c01 = pair(entries);
-    const __m128i c23 = pair(_mm_shuffle_epi32(entries, _MM_SHUFFLE(3, 2, 1, 1)));
-    const __m128i c45 = pair(_mm_shuffle_epi32(entries, _MM_SHUFFLE(3, 2, 1, 2)));
-    const __m128i c67 = pair(_mm_shuffle_epi32(entries, _MM_SHUFFLE(3, 2, 1, 3)));
+    auto pair = [&](uint32_t low, uint32_t high) { return _mm_cvtsi32_si128(static_cast<int>(at(low) | at(high) << 16)); };
+    const __m128i c01 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 0)), static_cast<uint32_t>(_mm_extract_epi16(entries, 1)));
+    const __m128i c23 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 2)), static_cast<uint32_t>(_mm_extract_epi16(entries, 3)));
+    const __m128i c45 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 4)), static_cast<uint32_t>(_mm_extract_epi16(entries, 5)));
+    const __m128i c67 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 6)), static_cast<uint32_t>(_mm_extract_epi16(entries, 7)));
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(c01, c23), _mm_unpacklo_epi32(c45, c67));
 }
 
