@@ -1,6 +1,7 @@
 // The walk over a text background's row, shared by its scalar and SSE2
 // translation units: `K` supplies the tile-row kernels.  A tile at a time
-// from the horizontal scroll's fine offset (31 tiles cover the 240 pixels),
+// from the horizontal scroll's fine offset (31 tiles cover the 240 pixels, 30
+// when the offset is 0),
 // each tile's map entry giving its tile, flips and bank; a tile whose screen
 // pixels the layers in front all decide is passed over unread.  Map and tile
 // reads at offsets of 0x10000 and above (out of the backgrounds' video RAM)
@@ -27,6 +28,7 @@ namespace text_walk {
 // its own instruction set.
 namespace {
 
+// 31 tiles cover the 240 pixels from a fine offset; 30 without one.
 constexpr int32_t tiles_per_line = 31;
 
 // What the tile loop needs of the line.
@@ -52,14 +54,15 @@ void walk_tiles(const line_setup& w, const uint8_t* depth, uint64_t all_decided,
     const uint8_t* block = w.block;
     const uint32_t tile_base = w.char_base + w.row_offset;
     uint32_t x = w.x;
+    const int32_t tiles = (x & 7) != 0 ? tiles_per_line : tiles_per_line - 1;
     int32_t k = 0;
-    while (k < tiles_per_line) {
+    while (k < tiles) {
         // A run of tiles within one screen block: its map row lies wholly
         // inside or wholly outside the backgrounds' video RAM (it starts at a
         // multiple of 64).
         const uint32_t map_row = w.row_blocks + (x >= 256 ? 0x800u : 0u);
         const uint8_t* map = (map_row < complete_regs::bg_vram_end ? block + map_row : zeros_map) + 2 * ((x >> 3) & 31u);
-        const int32_t left = tiles_per_line - k;
+        const int32_t left = tiles - k;
         const int32_t to_edge = static_cast<int32_t>(32 - ((x >> 3) & 31u));
         const int32_t run = to_edge < left ? to_edge : left;
         x = (x + 8 * static_cast<uint32_t>(run)) & w.x_mask;
