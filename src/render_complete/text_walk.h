@@ -1,11 +1,10 @@
 // The walk over a text background's row, shared by its scalar and SSE2
 // translation units: `K` supplies the tile-row kernels.  A tile at a time
-// from the horizontal scroll's fine offset (31 tiles cover the 240 pixels, 30
-// when the offset is 0),
-// each tile's map entry giving its tile, flips and bank; a tile whose screen
-// pixels the layers in front all decide is passed over unread.  Map and tile
-// reads at offsets of 0x10000 and above (out of the backgrounds' video RAM)
-// give 0.
+// from the horizontal scroll's fine offset (31 tiles cover the 240 pixels,
+// 30 when the offset is 0), each tile's map entry giving its tile, flips and
+// bank; a tile whose screen pixels the layers in front all decide is passed
+// over unread.  Map and tile reads at offsets of 0x10000 and above (out of
+// the backgrounds' video RAM) give 0.
 //
 // The row holds palette indices (row_transparent where colour 0).
 //   K::row16(word, bank, hflip, out)   8 pixels from 4 bytes of nibbles
