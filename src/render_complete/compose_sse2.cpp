@@ -1,9 +1,11 @@
 // The compose pass, SSE2 form: the scalar pass's arithmetic on 8 pixels at a
 // time in 16-bit lanes, each choice a compare and a select; between the
 // choice of the two top-most layers and the effect, their colours are looked
-// up pixel by pixel.  Everything below
-// the pragma is compiled for SSE2; it runs only when cpu_features says the
-// processor has it.
+// up pixel by pixel in the same step.  A form for each common shape of line
+// (with or without a window, an effect, a second target, sprites or direct
+// colours; a stack of backgrounds alone of 2-4 layers unrolled), chosen once
+// a line.  Everything below the pragma is compiled for SSE2; it runs only
+// when cpu_features says the processor has it.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -70,11 +72,13 @@ inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
         std::memcpy(&c, palettes + 2 * static_cast<size_t>(e), 2);
         return static_cast<uint32_t>(c);
     };
-    auto pair = [&](uint32_t low, uint32_t high) { return _mm_cvtsi32_si128(static_cast<int>(at(low) | at(high) << 16)); };
-    const __m128i c01 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 0)), static_cast<uint32_t>(_mm_extract_epi16(entries, 1)));
-    const __m128i c23 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 2)), static_cast<uint32_t>(_mm_extract_epi16(entries, 3)));
-    const __m128i c45 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 4)), static_cast<uint32_t>(_mm_extract_epi16(entries, 5)));
-    const __m128i c67 = pair(static_cast<uint32_t>(_mm_extract_epi16(entries, 6)), static_cast<uint32_t>(_mm_extract_epi16(entries, 7)));
+    auto pair = [&at](int low, int high) {
+        return _mm_cvtsi32_si128(static_cast<int>(at(static_cast<uint32_t>(low)) | at(static_cast<uint32_t>(high)) << 16));
+    };
+    const __m128i c01 = pair(_mm_extract_epi16(entries, 0), _mm_extract_epi16(entries, 1));
+    const __m128i c23 = pair(_mm_extract_epi16(entries, 2), _mm_extract_epi16(entries, 3));
+    const __m128i c45 = pair(_mm_extract_epi16(entries, 4), _mm_extract_epi16(entries, 5));
+    const __m128i c67 = pair(_mm_extract_epi16(entries, 6), _mm_extract_epi16(entries, 7));
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(c01, c23), _mm_unpacklo_epi32(c45, c67));
 }
 
