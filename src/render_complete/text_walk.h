@@ -41,8 +41,10 @@ struct line_setup {
 };
 
 // The tiles of the line, 16- or 256-colour; `covered`: tiles the layers in
-// front decide are passed over (`depth` from the first tile's first pixel).
-template <class K, bool colours256, bool covered>
+// front decide are passed over (`depth` from the first tile's first pixel);
+// `checked`: some tiles of the character base reach past the backgrounds'
+// video RAM.
+template <class K, bool colours256, bool covered, bool checked>
 void walk_tiles(const line_setup& w, const uint8_t* depth, uint64_t all_decided, uint16_t* out) {
     static const uint8_t zeros[8] = {};
     static const uint8_t zeros_map[64] = {};
@@ -80,7 +82,7 @@ void walk_tiles(const line_setup& w, const uint8_t* depth, uint64_t all_decided,
             // of the sum.
             const uint32_t address =
                 (tile_base + (entry & 0x3FFu) * tile_bytes) ^ ((entry & (1u << 11)) ? vflip_offset : 0u);
-            const uint8_t* bytes = address < complete_regs::bg_vram_end ? block + address : zeros;
+            const uint8_t* bytes = !checked || address < complete_regs::bg_vram_end ? block + address : zeros;
             const bool hflip = (entry & (1u << 10)) != 0;
             if (colours256) {
                 K::row256(bytes, hflip, out);
@@ -90,6 +92,17 @@ void walk_tiles(const line_setup& w, const uint8_t* depth, uint64_t all_decided,
                 K::row16(word, static_cast<uint32_t>(entry >> 12), hflip, out);
             }
         }
+    }
+}
+
+// The form of walk_tiles for the line.
+template <class K, bool colours256>
+void walk_form(const line_setup& w, const uint8_t* depth, uint64_t all_decided, bool checked, uint16_t* out) {
+    if (depth == nullptr) {
+        (checked ? walk_tiles<K, colours256, false, true> : walk_tiles<K, colours256, false, false>)(w, nullptr, 0, out);
+    } else {
+        (checked ? walk_tiles<K, colours256, true, true> : walk_tiles<K, colours256, true, false>)(w, depth, all_decided,
+                                                                                                  out);
     }
 }
 
@@ -120,11 +133,14 @@ void walk(const uint8_t* block, int32_t layer, int32_t line, row_cover cover, ui
     w.row_offset = (y & 7) * (colours256 ? 8u : 4u);
     const int32_t fine = static_cast<int32_t>(w.x & 7);
     uint16_t* out = row - fine;
-    if (cover.depth == nullptr) {
-        (colours256 ? walk_tiles<K, true, false> : walk_tiles<K, false, false>)(w, nullptr, 0, out);
+    // The 1024 tiles of the character base, 32 or 64 bytes each.
+    const bool checked = w.char_base + 1024 * (colours256 ? 64u : 32u) > complete_regs::bg_vram_end;
+    const uint8_t* depth = cover.depth != nullptr ? cover.depth - fine : nullptr;
+    const uint64_t all_decided = cover.need * 0x0101010101010101ull;
+    if (colours256) {
+        walk_form<K, true>(w, depth, all_decided, checked, out);
     } else {
-        const uint64_t all_decided = cover.need * 0x0101010101010101ull;
-        (colours256 ? walk_tiles<K, true, true> : walk_tiles<K, false, true>)(w, cover.depth - fine, all_decided, out);
+        walk_form<K, false>(w, depth, all_decided, checked, out);
     }
     if (m.width > 1) apply_mosaic(row, m.width);
 }
