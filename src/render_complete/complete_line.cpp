@@ -26,29 +26,21 @@ alignas(16) uint16_t bg_rows[4][row_slack + complete_width + row_slack];
 alignas(16) uint16_t obj_values[complete_width];
 alignas(16) uint8_t window_mask[complete_width];
 
-// The sprite row: the line buffer's palette indices where it holds a
-// colour.  Returns the priorities (bit p) that have a colour somewhere.
-uint32_t sprite_row(const complete_obj_line& objects, uint16_t* values) {
-    uint32_t priorities = 0;
-    for (int32_t x = 0; x < complete_width; ++x) {
-        const uint32_t a = objects.attr[x];
-        const uint32_t opaque = (a & obj_opaque) != 0;
-        values[x] = static_cast<uint16_t>(objects.index[x] | (opaque ^ 1u) << 15);
-        priorities |= opaque << (a & obj_priority_mask);
-    }
-    return priorities;
-}
-
 // The line's layers from the back to the front: by priority, a background
 // of lower number in front of one of the same priority, the sprites of a
 // priority in front of the backgrounds of that priority.
 layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_priorities) {
+    // Bit n of by_priority[p]: BGn is shown with priority p.
+    uint32_t by_priority[4] = {0, 0, 0, 0};
+    for (uint32_t n = 0; n < 4; ++n) {
+        if (layers & (1u << n)) by_priority[io_reg(block, complete_regs::bgcnt + 2 * n) & 3] |= 1u << n;
+    }
     layer_stack stack;
     stack.count = 0;
     for (int32_t p = 3; p >= 0; --p) {
-        for (int32_t n = 3; n >= 0; --n) {
-            if (!(layers & (1u << n))) continue;
-            if ((io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(n)) & 3) != p) continue;
+        for (uint32_t backgrounds = by_priority[p]; backgrounds != 0;) {
+            const int32_t n = backgrounds >= 8 ? 3 : backgrounds >= 4 ? 2 : backgrounds >= 2 ? 1 : 0;
+            backgrounds &= ~(1u << n);
             stack.layer[stack.count] = static_cast<int8_t>(n);
             stack.priority[stack.count++] = static_cast<int8_t>(p);
         }
@@ -90,13 +82,14 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
         depth_set = true;
     };
     const bool sse2 = cpu_features.sse2 != 0;
+    const uint8_t* mask = rows.open_mask ? nullptr : window_mask;
     bool any_in_front = false; // the depth row still all 0: nothing to pass over
     for (int32_t k = stack.count - 1; k >= 0; --k) {
         const int32_t n = stack.layer[k];
         bool open;
         if (n == stack_sprites) {
             depth_row_set();
-            open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_values, objects.attr, window_mask,
+            open = (sse2 ? add_sprite_depth_sse2 : add_sprite_depth_scalar)(obj_values, objects.attr, mask,
                                                                            stack.priority[k], need, depth);
             any_in_front = true;
         } else {
@@ -105,7 +98,7 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
             any_in_front = true;
             rows.bg[n] = row;
             if (k != 0) depth_row_set();
-            open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(row, window_mask,
+            open = k == 0 || (sse2 ? add_depth_sse2 : add_depth_scalar)(row, mask,
                                                                          static_cast<uint8_t>(1u << n), need, depth);
         }
         if (!open) {
@@ -147,7 +140,8 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
     const uint16_t window_dispcnt = mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt;
     complete_window_mask(block, input.line, window_dispcnt, objects, window_mask);
-    const uint32_t sprite_priorities = sprites ? sprite_row(objects, obj_values) : 0;
+    const uint32_t sprite_priorities =
+        sprites ? (cpu_features.sse2 ? sprite_row_sse2 : sprite_row_scalar)(objects, obj_values) : 0;
     rows.obj = obj_values;
     rows.obj_attr = objects.attr;
     rows.mask = window_mask;

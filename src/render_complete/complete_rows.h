@@ -148,6 +148,12 @@ inline uint16_t colour_of(const compose_rows& rows, uint32_t value, uint32_t tag
 }
 static_assert(tag_obj << 5 == 0x200, "the OBJ palette lies 0x200 bytes after the BG palette");
 
+// The sprite row: the line buffer's palette indices where it holds a
+// colour, row_transparent elsewhere.  Returns the priorities (bit p) that
+// have a colour somewhere.  Scalar and SSE2 forms.
+uint32_t sprite_row_scalar(const complete_obj_line& objects, uint16_t* values);
+uint32_t sprite_row_sse2(const complete_obj_line& objects, uint16_t* values);
+
 // The two top-most layers of each pixel and the effect, into row: the scalar
 // form and the SSE2 form, with identical results.
 void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row);
@@ -155,7 +161,8 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
 
 // A layer's shown pixels (a background's: colour and window bit `bit`; the
 // sprites of one priority) added to the depth row, each count kept at most
-// `need`; true while some pixel is not decided.  Scalar and SSE2 forms.
+// `need`; true while some pixel is not decided.  `mask` null: no window is
+// on, every layer shows wherever it has a pixel.  Scalar and SSE2 forms.
 bool add_depth_scalar(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth);
 bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth);
 bool add_sprite_depth_scalar(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,

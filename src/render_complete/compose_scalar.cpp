@@ -81,10 +81,21 @@ void compose_pixels_scalar(const compose_rows& rows, const layer_stack& stack, c
     }
 }
 
+uint32_t sprite_row_scalar(const complete_obj_line& objects, uint16_t* values) {
+    uint32_t priorities = 0;
+    for (int32_t x = 0; x < complete_width; ++x) {
+        const uint32_t a = objects.attr[x];
+        const uint32_t opaque = (a & obj_opaque) != 0;
+        values[x] = static_cast<uint16_t>(objects.index[x] | (opaque ^ 1u) << 15);
+        priorities |= opaque << (a & obj_priority_mask);
+    }
+    return priorities;
+}
+
 bool add_depth_scalar(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
     uint32_t open = 0;
     for (int32_t x = 0; x < complete_width; ++x) {
-        const uint32_t shown = !(colours[x] & row_transparent) && (mask[x] & bit);
+        const uint32_t shown = !(colours[x] & row_transparent) && (mask == nullptr || (mask[x] & bit));
         const uint32_t d = depth[x] + shown;
         depth[x] = static_cast<uint8_t>(d > need ? need : d);
         open |= d < need;
@@ -96,7 +107,7 @@ bool add_sprite_depth_scalar(const uint16_t* colours, const uint8_t* attr, const
                              uint8_t need, uint8_t* depth) {
     uint32_t open = 0;
     for (int32_t x = 0; x < complete_width; ++x) {
-        const uint32_t shown = !(colours[x] & row_transparent) && (mask[x] & tag_obj) &&
+        const uint32_t shown = !(colours[x] & row_transparent) && (mask == nullptr || (mask[x] & tag_obj)) &&
                                static_cast<int32_t>(attr[x] & obj_priority_mask) == priority;
         const uint32_t d = depth[x] + shown;
         depth[x] = static_cast<uint8_t>(d > need ? need : d);

@@ -1,9 +1,11 @@
 // The compose pass, SSE2 form: the scalar pass's arithmetic on 8 pixels at a
 // time in 16-bit lanes, each choice a compare and a select; between the
 // choice of the two top-most layers and the effect, their colours are looked
-// up pixel by pixel.  Everything below
-// the pragma is compiled for SSE2; it runs only when cpu_features says the
-// processor has it.
+// up pixel by pixel in the same step.  A form for each common shape of line
+// (with or without a window, an effect, a second target, sprites or direct
+// colours; a stack of backgrounds alone of 2-4 layers unrolled), chosen once
+// a line.  Everything below the pragma is compiled for SSE2; it runs only
+// when cpu_features says the processor has it.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -61,234 +63,331 @@ __m128i darker(__m128i c, __m128i evy) {
     return out;
 }
 
-// The colours of a row of values of the layers with the tags: each pixel's
-// palette entry (BG or OBJ palette by the tag) found in lanes, read one by
-// one, then masked, or for a direct-colour layer the value itself.
-void colours_of(const compose_rows& rows, const uint16_t* values, const uint16_t* tags, uint16_t* colours) {
-    alignas(16) static uint16_t entry[complete_width];
-    const __m128i obj = lanes(tag_obj), low_byte = lanes(0xFF);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(load_lanes(tags + x), obj), 4),
-                                       _mm_and_si128(load_lanes(values + x), low_byte));
-        store_lanes(entry + x, e);
-    }
-    const uint8_t* palettes = rows.palettes;
-    for (int32_t x = 0; x < complete_width; ++x) {
-        uint16_t c;
-        std::memcpy(&c, palettes + 2 * entry[x], 2);
-        entry[x] = c;
-    }
-    const __m128i direct = lanes(rows.direct), colour_bits = lanes(0x7FFF);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(load_lanes(tags + x), direct)));
-        const __m128i c = select_lanes(is_direct, load_lanes(values + x), load_lanes(entry + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + x), _mm_and_si128(c, colour_bits));
-    }
-}
-
 // The palette entries (0-511: the BG palette, the OBJ palette after it) of
-// 8 lanes, each read on its own and put into its lane.
+// 8 lanes, each read on its own; two colours a 32-bit word, the four words
+// put together at the end, so that the reads do not wait on each other.
 inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
-    auto at = [palettes](int32_t e) {
+    auto at = [palettes](uint32_t e) {
         uint16_t c;
-        std::memcpy(&c, palettes + 2 * e, 2);
-        return static_cast<int>(c);
+        std::memcpy(&c, palettes + 2 * static_cast<size_t>(e), 2);
+        return static_cast<uint32_t>(c);
     };
-    __m128i c = _mm_cvtsi32_si128(at(_mm_extract_epi16(entries, 0)));
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 1)), 1);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 2)), 2);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 3)), 3);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 4)), 4);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 5)), 5);
-    c = _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 6)), 6);
-    return _mm_insert_epi16(c, at(_mm_extract_epi16(entries, 7)), 7);
+    auto pair = [&at](int low, int high) {
+        return _mm_cvtsi32_si128(static_cast<int>(at(static_cast<uint32_t>(low)) | at(static_cast<uint32_t>(high)) << 16));
+    };
+    const __m128i c01 = pair(_mm_extract_epi16(entries, 0), _mm_extract_epi16(entries, 1));
+    const __m128i c23 = pair(_mm_extract_epi16(entries, 2), _mm_extract_epi16(entries, 3));
+    const __m128i c45 = pair(_mm_extract_epi16(entries, 4), _mm_extract_epi16(entries, 5));
+    const __m128i c67 = pair(_mm_extract_epi16(entries, 6), _mm_extract_epi16(entries, 7));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(c01, c23), _mm_unpacklo_epi32(c45, c67));
 }
 
-// The top-most layer's value and tag of 8 pixels.
-struct top_lanes {
-    __m128i value, tag;
+// The stack as the pass reads it, set up once a line: each entry's row, its
+// window bit (also its tag) and, for the sprites, its priority in lanes.
+struct pass_stack {
+    const uint16_t* values[8];
+    bool sprites[8];
+    int32_t count;
 };
+alignas(16) __m128i pass_bit[8];
+alignas(16) __m128i pass_priority[8];
 
-inline top_lanes top_of8(const compose_rows& rows, const layer_stack& stack, int32_t x) {
-    const __m128i transparent = lanes(row_transparent);
-    const __m128i m = bytes_to_lanes(rows.mask + x);
-    __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
+pass_stack pass_stack_of(const compose_rows& rows, const layer_stack& stack) {
+    pass_stack s;
+    s.count = stack.count;
     for (int32_t k = 0; k < stack.count; ++k) {
         const int32_t n = stack.layer[k];
-        __m128i c, shown;
-        if (n == stack_sprites) {
-            const __m128i a = bytes_to_lanes(rows.obj_attr + x);
-            c = load_lanes(rows.obj + x);
-            shown = _mm_and_si128(is_zero(_mm_and_si128(c, transparent)),
-                                  _mm_cmpeq_epi16(_mm_and_si128(a, lanes(obj_priority_mask)), lanes(stack.priority[k])));
-            shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(tag_obj))), shown);
-            tag_top = select_lanes(shown, lanes(tag_obj), tag_top);
-        } else {
-            c = load_lanes(rows.bg[n] + x);
-            shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(1 << n))), is_zero(_mm_and_si128(c, transparent)));
-            tag_top = select_lanes(shown, lanes(1 << n), tag_top);
-        }
-        top = select_lanes(shown, c, top);
+        s.sprites[k] = n == stack_sprites;
+        s.values[k] = s.sprites[k] ? rows.obj : rows.bg[n];
+        pass_bit[k] = lanes(s.sprites[k] ? tag_obj : 1 << n);
+        pass_priority[k] = lanes(stack.priority[k]);
     }
-    return {top, tag_top};
+    return s;
+}
+
+// Lanes of a layer row that show nothing: bit 15 is set only in
+// row_transparent (and a sprite value without a colour).
+inline __m128i hidden_of(__m128i c) { return _mm_srai_epi16(c, 15); }
+
+// Whether the lanes of layer k show: a pixel there, the window letting it
+// (`masked`: some window is on) and, for the sprites, the priority.
+template <bool masked, bool sprites>
+inline __m128i shown_of(int32_t k, __m128i c, __m128i m, __m128i a) {
+    __m128i shown = not_lanes(hidden_of(c));
+    if (masked) shown = _mm_and_si128(shown, _mm_cmpeq_epi16(_mm_and_si128(m, pass_bit[k]), pass_bit[k]));
+    if (sprites)
+        shown = _mm_and_si128(shown, _mm_cmpeq_epi16(_mm_and_si128(a, lanes(obj_priority_mask)), pass_priority[k]));
+    return shown;
+}
+
+// The colours of 8 values with their tags: the palette entry (BG or OBJ
+// palette by the tag) or, for a direct-colour layer, the value itself.
+inline __m128i colours8(const compose_rows& rows, __m128i value, __m128i tag) {
+    const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(tag, lanes(rows.direct))));
+    if (_mm_movemask_epi8(is_direct) == 0xFFFF) return _mm_and_si128(value, lanes(0x7FFF));
+    const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(tag, lanes(tag_obj)), 4), _mm_and_si128(value, lanes(0xFF)));
+    return _mm_and_si128(select_lanes(is_direct, value, palette_lookup8(rows.palettes, e)), lanes(0x7FFF));
 }
 
 // A line without a colour effect or a window whose only layer is a
 // background: its pixels, the backdrop where it is transparent.
 void compose_one_background_sse2(const compose_rows& rows, int32_t n, uint16_t* row) {
     const uint16_t* values = rows.bg[n];
-    const __m128i transparent = lanes(row_transparent), colour_bits = lanes(0x7FFF);
+    const __m128i colour_bits = lanes(0x7FFF);
     if (rows.direct & (1u << n)) {
         uint16_t backdrop;
         std::memcpy(&backdrop, rows.palettes, 2);
         const __m128i b = lanes(backdrop);
         for (int32_t x = 0; x < complete_width; x += 8) {
             const __m128i v = load_lanes(values + x);
-            const __m128i c = select_lanes(is_zero(_mm_and_si128(v, transparent)), v, b);
+            const __m128i c = select_lanes(hidden_of(v), b, v);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
         }
         return;
     }
     // A transparent pixel looks up entry 0, the backdrop.
-    const __m128i low_byte = lanes(0xFF);
     for (int32_t x = 0; x < complete_width; x += 8) {
         const __m128i v = load_lanes(values + x);
-        const __m128i e = _mm_and_si128(_mm_and_si128(v, low_byte), is_zero(_mm_and_si128(v, transparent)));
+        const __m128i e = _mm_andnot_si128(hidden_of(v), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(palette_lookup8(rows.palettes, e), colour_bits));
     }
 }
 
 // A line without a colour effect: only the top-most layer of each pixel
-// shows, its colour looked up as soon as it is known, 8 pixels at a time; a
-// step whose 8 pixels all come from a direct-colour layer needs no lookup.
-void compose_tops_sse2(const compose_rows& rows, const layer_stack& stack, uint16_t* row) {
-    const __m128i obj = lanes(tag_obj), low_byte = lanes(0xFF), colour_bits = lanes(0x7FFF);
-    const __m128i direct = lanes(rows.direct);
-    const uint8_t* palettes = rows.palettes;
+// shows, its colour looked up as soon as it is known, 8 pixels at a time.
+// `masked`: some window is on; `tagged`: the tags are needed, for the OBJ
+// palette or a direct-colour layer (else every value is a BG palette index).
+template <bool masked, bool tagged>
+void compose_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* row) {
+    const __m128i colour_bits = lanes(0x7FFF);
     for (int32_t x = 0; x < complete_width; x += 8) {
-        const top_lanes t = top_of8(rows, stack, x);
-        const __m128i is_direct = not_lanes(is_zero(_mm_and_si128(t.tag, direct)));
-        if (_mm_movemask_epi8(is_direct) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(t.value, colour_bits));
+        const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : _mm_setzero_si128();
+        const __m128i a = tagged ? bytes_to_lanes(rows.obj_attr + x) : _mm_setzero_si128();
+        __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
+        for (int32_t k = 0; k < s.count; ++k) {
+            const __m128i c = load_lanes(s.values[k] + x);
+            if (!masked && (!tagged || !s.sprites[k])) {
+                const __m128i hidden = hidden_of(c);
+                top = select_lanes(hidden, top, c);
+                if (tagged) tag_top = select_lanes(hidden, tag_top, pass_bit[k]);
+                continue;
+            }
+            const __m128i shown =
+                s.sprites[k] ? shown_of<masked, true>(k, c, m, a) : shown_of<masked, false>(k, c, m, a);
+            top = select_lanes(shown, c, top);
+            if (tagged) tag_top = select_lanes(shown, pass_bit[k], tag_top);
+        }
+        if (tagged) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), colours8(rows, top, tag_top));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                             _mm_and_si128(palette_lookup8(rows.palettes, top), colour_bits));
+        }
+    }
+}
+
+// compose_tops_sse2<false, false> for a stack of `count` backgrounds.
+template <int32_t count>
+void compose_background_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* row) {
+    const __m128i colour_bits = lanes(0x7FFF);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        __m128i top = lanes(backdrop_value);
+        for (int32_t k = 0; k < count; ++k) {
+            const __m128i c = load_lanes(s.values[k] + x);
+            top = select_lanes(hidden_of(c), top, c);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(palette_lookup8(rows.palettes, top), colour_bits));
+    }
+}
+
+// A line with a colour effect: the two top-most layers of 8 pixels, the top
+// one's colour, then the effect; the lower one's colour is looked up only
+// where some of the 8 are blended.
+// `alpha`: some layer is a second target (else the lower layer is not
+// looked at); `plain`: the stack holds backgrounds of BG palette indices
+// alone; `fixed`: the stack's count when it is known here (0: s.count).
+template <bool masked, bool alpha, bool plain, int32_t fixed>
+void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
+    const int32_t count = fixed != 0 ? fixed : s.count;
+    auto colours_of8 = [&rows](__m128i value, __m128i tag) {
+        return plain ? _mm_and_si128(palette_lookup8(rows.palettes, value), lanes(0x7FFF)) : colours8(rows, value, tag);
+    };
+    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const __m128i semi_bit = lanes(obj_semi);
+    const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
+    const __m128i effect_bit = lanes(mask_effect);
+    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
+    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : lanes(mask_all);
+        const __m128i a = plain ? _mm_setzero_si128() : bytes_to_lanes(rows.obj_attr + x);
+        __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
+        __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
+        for (int32_t k = 0; k < count; ++k) {
+            const __m128i c = load_lanes(s.values[k] + x);
+            const bool sprites = !plain && s.sprites[k];
+            const __m128i shown = sprites ? shown_of<masked, true>(k, c, m, a) : shown_of<masked, false>(k, c, m, a);
+            const __m128i tag =
+                sprites ? _mm_or_si128(pass_bit[k], _mm_slli_epi16(_mm_and_si128(a, semi_bit), 3)) : pass_bit[k];
+            if (alpha) {
+                below = select_lanes(shown, top, below);
+                tag_below = select_lanes(shown, tag_top, tag_below);
+            }
+            top = select_lanes(shown, c, top);
+            tag_top = select_lanes(shown, tag, tag_top);
+        }
+        const __m128i colour = colours_of8(top, tag_top);
+        const __m128i effect = masked ? _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit) : _mm_set1_epi16(-1);
+        const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
+        __m128i out = colour;
+        if (!alpha) {
+            // Nothing is blended: the brightness effect wherever it acts.
+            if (brightness) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
             continue;
         }
-        const __m128i e = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(t.tag, obj), 4), _mm_and_si128(t.value, low_byte));
-        const __m128i c = select_lanes(is_direct, t.value, palette_lookup8(palettes, e));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
+        const __m128i second = not_lanes(is_zero(_mm_and_si128(tag_below, second_targets)));
+        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
+        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
+        if (brightness) {
+            const __m128i changed = blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy);
+            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
+        }
+        if (_mm_movemask_epi8(blended) != 0)
+            out = select_lanes(blended, alpha_of(colour, colours_of8(below, tag_below), eva, evb), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    }
+}
+
+// The form of the effect pass for the line.
+template <bool alpha>
+void effect_pass(const compose_rows& rows, const pass_stack& s, const line_blend& blend, bool masked, bool plain,
+                 uint16_t* row) {
+    if (masked) {
+        (plain ? compose_effect_sse2<true, alpha, true, 0> : compose_effect_sse2<true, alpha, false, 0>)(rows, s, blend, row);
+    } else if (!plain) {
+        compose_effect_sse2<false, alpha, false, 0>(rows, s, blend, row);
+    } else if (s.count == 2) {
+        compose_effect_sse2<false, alpha, true, 2>(rows, s, blend, row);
+    } else if (s.count == 3) {
+        compose_effect_sse2<false, alpha, true, 3>(rows, s, blend, row);
+    } else if (s.count == 4) {
+        compose_effect_sse2<false, alpha, true, 4>(rows, s, blend, row);
+    } else {
+        compose_effect_sse2<false, alpha, true, 0>(rows, s, blend, row);
     }
 }
 
 } // namespace
 
 void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, const line_blend& blend, uint16_t* row) {
-    // The two top-most layers' values and tags of every pixel, then their
-    // colours, then the effect.
-    alignas(16) static uint16_t top_value[complete_width], top_tag[complete_width];
-    alignas(16) static uint16_t below_value[complete_width], below_tag[complete_width];
     const bool brightness = blend.mode >= 2 && blend.first != 0;
     const bool alpha = blend.second != 0;
-    if (!alpha && !brightness) {
-        if (rows.open_mask && stack.count == 1 && stack.layer[0] != stack_sprites) {
-            compose_one_background_sse2(rows, stack.layer[0], row);
-            return;
-        }
-        compose_tops_sse2(rows, stack, row);
+    const bool masked = !rows.open_mask;
+    if (!alpha && !brightness && !masked && stack.count == 1 && stack.layer[0] != stack_sprites) {
+        compose_one_background_sse2(rows, stack.layer[0], row);
         return;
     }
-    const __m128i transparent = lanes(row_transparent);
-    const __m128i priority_bits = lanes(obj_priority_mask);
-    const __m128i semi_bit = lanes(obj_semi);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i m = bytes_to_lanes(rows.mask + x);
-        __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
-        __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
-        for (int32_t k = 0; k < stack.count; ++k) {
-            const int32_t n = stack.layer[k];
-            __m128i c, tag, shown;
-            if (n == stack_sprites) {
-                const __m128i a = bytes_to_lanes(rows.obj_attr + x);
-                c = load_lanes(rows.obj + x);
-                shown = _mm_and_si128(is_zero(_mm_and_si128(c, transparent)),
-                                      _mm_cmpeq_epi16(_mm_and_si128(a, priority_bits), lanes(stack.priority[k])));
-                shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(tag_obj))), shown);
-                tag = _mm_or_si128(lanes(tag_obj), _mm_slli_epi16(_mm_and_si128(a, semi_bit), 3));
+    const pass_stack s = pass_stack_of(rows, stack);
+    if (!alpha && !brightness) {
+        bool sprites = false;
+        for (int32_t k = 0; k < s.count; ++k) sprites |= s.sprites[k];
+        const bool tagged = sprites || rows.direct != 0;
+        if (masked) {
+            (tagged ? compose_tops_sse2<true, true> : compose_tops_sse2<true, false>)(rows, s, row);
+        } else {
+            if (tagged) {
+                compose_tops_sse2<false, true>(rows, s, row);
+            } else if (s.count == 2) {
+                compose_background_tops_sse2<2>(rows, s, row);
+            } else if (s.count == 3) {
+                compose_background_tops_sse2<3>(rows, s, row);
+            } else if (s.count == 4) {
+                compose_background_tops_sse2<4>(rows, s, row);
             } else {
-                c = load_lanes(rows.bg[n] + x);
-                shown = _mm_andnot_si128(is_zero(_mm_and_si128(m, lanes(1 << n))), is_zero(_mm_and_si128(c, transparent)));
-                tag = lanes(1 << n);
+                compose_tops_sse2<false, false>(rows, s, row);
             }
-            below = select_lanes(shown, top, below);
-            tag_below = select_lanes(shown, tag_top, tag_below);
-            top = select_lanes(shown, c, top);
-            tag_top = select_lanes(shown, tag, tag_top);
         }
-        store_lanes(top_value + x, top);
-        store_lanes(top_tag + x, tag_top);
-        store_lanes(below_value + x, below);
-        store_lanes(below_tag + x, tag_below);
+        return;
     }
-
-    colours_of(rows, top_value, top_tag, top_value);
-    if (alpha) colours_of(rows, below_value, below_tag, below_value);
-
-    const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
-    const __m128i effect_bit = lanes(mask_effect);
-    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
-    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i m = bytes_to_lanes(rows.mask + x);
-        const __m128i top = load_lanes(top_value + x), tag_top = load_lanes(top_tag + x);
-        const __m128i effect = _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit);
-        const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
-        const __m128i second = not_lanes(is_zero(_mm_and_si128(load_lanes(below_tag + x), second_targets)));
-        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
-        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
-        __m128i out = top;
-        if (brightness) {
-            const __m128i changed = blend.mode == 2 ? brighter(top, evy) : darker(top, evy);
-            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
-        }
-        if (alpha && _mm_movemask_epi8(blended) != 0)
-            out = select_lanes(blended, alpha_of(top, load_lanes(below_value + x), eva, evb), out);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    bool sprites = false;
+    for (int32_t k = 0; k < s.count; ++k) sprites |= s.sprites[k];
+    const bool plain = !sprites && rows.direct == 0;
+    if (alpha) {
+        effect_pass<true>(rows, s, blend, masked, plain, row);
+    } else {
+        effect_pass<false>(rows, s, blend, masked, plain, row);
     }
 }
 
 namespace {
 
-// 8 pixels' depth after adding those of `shown` (lanes of all ones), capped
-// at need; stores them and tells whether some are below need.
-inline bool add_depth8(uint8_t* depth, __m128i shown, __m128i need) {
-    const __m128i d = _mm_min_epi16(_mm_sub_epi16(bytes_to_lanes(depth), shown), need);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(depth), _mm_packus_epi16(d, d));
-    return _mm_movemask_epi8(_mm_cmpgt_epi16(need, d)) != 0;
+// 16 pixels' depth after adding those of `shown` (bytes of all ones), capped
+// at need; stores them and gives the lanes that are still below need.
+inline __m128i add_depth16(uint8_t* depth, __m128i shown, __m128i need) {
+    __m128i* at = reinterpret_cast<__m128i*>(depth);
+    const __m128i d = _mm_min_epu8(_mm_sub_epi8(_mm_loadu_si128(at), shown), need);
+    _mm_storeu_si128(at, d);
+    return not_lanes(_mm_cmpeq_epi8(d, need));
+}
+
+// Bytes of all ones where 16 values of a layer row show nothing.
+inline __m128i hidden16(const uint16_t* values) {
+    return _mm_packs_epi16(_mm_srai_epi16(load_lanes(values), 15), _mm_srai_epi16(load_lanes(values + 8), 15));
+}
+
+// Bytes of all ones where the window mask has `bit`.
+inline __m128i window16(const uint8_t* mask, __m128i bit) {
+    return _mm_cmpeq_epi8(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)), bit), bit);
 }
 
 } // namespace
 
-bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
-    const __m128i transparent = lanes(row_transparent), layer = lanes(bit), n = lanes(need);
-    bool open = false;
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        const __m128i shown = _mm_andnot_si128(is_zero(_mm_and_si128(bytes_to_lanes(mask + x), layer)),
-                                               is_zero(_mm_and_si128(load_lanes(colours + x), transparent)));
-        open |= add_depth8(depth + x, shown, n);
+uint32_t sprite_row_sse2(const complete_obj_line& objects, uint16_t* values) {
+    static_assert(obj_priority_mask == 3 && obj_opaque == 4, "a colour of priority p: attribute bits 0-2 are 4 + p");
+    const __m128i opaque = _mm_set1_epi8(static_cast<char>(obj_opaque)), low3 = _mm_set1_epi8(7);
+    const __m128i no_colour_high = _mm_set1_epi8(static_cast<char>(row_transparent >> 8));
+    __m128i seen0 = _mm_setzero_si128(), seen1 = seen0, seen2 = seen0, seen3 = seen0;
+    for (int32_t x = 0; x < complete_width; x += 16) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(objects.attr + x));
+        const __m128i i = _mm_load_si128(reinterpret_cast<const __m128i*>(objects.index + x));
+        const __m128i high = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(a, opaque), _mm_setzero_si128()), no_colour_high);
+        store_lanes(values + x, _mm_unpacklo_epi8(i, high));
+        store_lanes(values + x + 8, _mm_unpackhi_epi8(i, high));
+        const __m128i k = _mm_and_si128(a, low3);
+        seen0 = _mm_or_si128(seen0, _mm_cmpeq_epi8(k, _mm_set1_epi8(4)));
+        seen1 = _mm_or_si128(seen1, _mm_cmpeq_epi8(k, _mm_set1_epi8(5)));
+        seen2 = _mm_or_si128(seen2, _mm_cmpeq_epi8(k, _mm_set1_epi8(6)));
+        seen3 = _mm_or_si128(seen3, _mm_cmpeq_epi8(k, _mm_set1_epi8(7)));
     }
-    return open;
+    return (_mm_movemask_epi8(seen0) != 0 ? 1u : 0u) | (_mm_movemask_epi8(seen1) != 0 ? 2u : 0u) |
+           (_mm_movemask_epi8(seen2) != 0 ? 4u : 0u) | (_mm_movemask_epi8(seen3) != 0 ? 8u : 0u);
+}
+
+bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
+    const __m128i n = _mm_set1_epi8(static_cast<char>(need)), layer = _mm_set1_epi8(static_cast<char>(bit));
+    __m128i open = _mm_setzero_si128();
+    for (int32_t x = 0; x < complete_width; x += 16) {
+        const __m128i hidden = hidden16(colours + x);
+        const __m128i shown = mask != nullptr ? _mm_andnot_si128(hidden, window16(mask + x, layer)) : not_lanes(hidden);
+        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
+    }
+    return _mm_movemask_epi8(open) != 0;
 }
 
 bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
                            uint8_t need, uint8_t* depth) {
-    const __m128i transparent = lanes(row_transparent), obj = lanes(tag_obj), n = lanes(need);
-    const __m128i p = lanes(priority), priority_bits = lanes(obj_priority_mask);
-    bool open = false;
-    for (int32_t x = 0; x < complete_width; x += 8) {
-        __m128i shown = _mm_and_si128(is_zero(_mm_and_si128(load_lanes(colours + x), transparent)),
-                                      _mm_cmpeq_epi16(_mm_and_si128(bytes_to_lanes(attr + x), priority_bits), p));
-        shown = _mm_andnot_si128(is_zero(_mm_and_si128(bytes_to_lanes(mask + x), obj)), shown);
-        open |= add_depth8(depth + x, shown, n);
+    const __m128i n = _mm_set1_epi8(static_cast<char>(need)), obj = _mm_set1_epi8(static_cast<char>(tag_obj));
+    const __m128i p = _mm_set1_epi8(static_cast<char>(priority));
+    const __m128i priority_bits = _mm_set1_epi8(static_cast<char>(obj_priority_mask));
+    __m128i open = _mm_setzero_si128();
+    for (int32_t x = 0; x < complete_width; x += 16) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(attr + x));
+        __m128i shown = _mm_andnot_si128(hidden16(colours + x), _mm_cmpeq_epi8(_mm_and_si128(a, priority_bits), p));
+        if (mask != nullptr) shown = _mm_and_si128(shown, window16(mask + x, obj));
+        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
     }
-    return open;
+    return _mm_movemask_epi8(open) != 0;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

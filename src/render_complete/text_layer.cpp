@@ -8,10 +8,13 @@
 namespace {
 
 struct scalar_tile_kernels {
+    static void transparent(uint16_t* out) {
+        for (int32_t i = 0; i < 8; ++i) out[i] = row_transparent;
+    }
     static void row16(uint32_t word, uint32_t bank, bool hflip, uint16_t* out) {
         for (int32_t i = 0; i < 8; ++i) {
             const uint32_t c = (word >> (hflip ? 28 - 4 * i : 4 * i)) & 15u;
-            out[i] = pixel_index(bank + c, c);
+            out[i] = pixel_index(bank * 16 + c, c);
         }
     }
     static void row256(const uint8_t* bytes, bool hflip, uint16_t* out) {

@@ -35,14 +35,30 @@ inline void store_pixels(__m128i colour, __m128i base, uint16_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
 }
 
+// Each palette bank's first index in lanes.
+struct bank_table {
+    alignas(16) uint16_t lanes[16][8];
+};
+constexpr bank_table bank_table_of() {
+    bank_table t{};
+    for (int32_t b = 0; b < 16; ++b)
+        for (int32_t i = 0; i < 8; ++i) t.lanes[b][i] = static_cast<uint16_t>(16 * b);
+    return t;
+}
+constexpr bank_table bank_lanes_table = bank_table_of();
+const __m128i* const bank_lanes = reinterpret_cast<const __m128i*>(bank_lanes_table.lanes);
+
 struct sse2_tile_kernels {
+    static void transparent(uint16_t* out) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi16(static_cast<int16_t>(row_transparent)));
+    }
     static void row16(uint32_t word, uint32_t bank, bool hflip, uint16_t* out) {
         const __m128i v = _mm_cvtsi32_si128(static_cast<int>(word));
         const __m128i low = _mm_and_si128(v, _mm_set1_epi8(0x0F));
         const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
         __m128i colour = _mm_unpacklo_epi8(_mm_unpacklo_epi8(low, high), _mm_setzero_si128());
         if (hflip) colour = mirror(colour);
-        store_pixels(colour, _mm_set1_epi16(static_cast<int16_t>(bank)), out);
+        store_pixels(colour, bank_lanes[bank], out);
     }
     static void row256(const uint8_t* bytes, bool hflip, uint16_t* out) {
         __m128i colour =

@@ -1,9 +1,12 @@
 // The window mask: which area each pixel of the line lies in, as the bits of
 // WININ/WINOUT that area gives it.  Painted from the back: the outside, the
 // OBJ window's pixels, WIN1's span, WIN0's span.
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/state.h"
 #include "render_complete/complete_rows.h"
 
 namespace {
@@ -44,6 +47,18 @@ span_pair spans_of(int32_t first, int32_t second, int32_t limit) {
     return s;
 }
 
+// The mask of the line outside WIN0 and WIN1 where the OBJ window is on:
+// `inside` where the line buffer's pixel is in the OBJ window, `outside`
+// elsewhere.  Scalar and SSE2 forms.
+void paint_obj_window_scalar(const complete_obj_line& objects, uint8_t inside, uint8_t outside, uint8_t* mask) {
+    for (int32_t x = 0; x < complete_width; ++x) {
+        static_assert(obj_window == 1u << 4, "the OBJ window bit");
+        const uint8_t in = static_cast<uint8_t>(0u - ((objects.attr[x] >> 4) & 1u));
+        mask[x] = static_cast<uint8_t>((outside & ~in) | (inside & in));
+    }
+}
+void paint_obj_window_sse2(const complete_obj_line& objects, uint8_t inside, uint8_t outside, uint8_t* mask);
+
 bool covers(const span_pair& s, int32_t v) {
     for (int32_t k = 0; k < s.count; ++k)
         if (v >= s.start[k] && v < s.end[k]) return true;
@@ -69,15 +84,40 @@ void complete_window_mask(const uint8_t* block, int32_t line, uint16_t dispcnt, 
     }
     const uint16_t winin = io_reg(block, complete_regs::winin);
     const uint16_t winout = io_reg(block, complete_regs::winout);
-    std::memset(mask, winout & mask_all, complete_width);
+    const uint8_t outside = static_cast<uint8_t>(winout & mask_all);
     if ((dispcnt & dispcnt_objwin) && (dispcnt & dispcnt_obj)) {
-        const uint8_t bits = static_cast<uint8_t>((winout >> 8) & mask_all);
-        for (int32_t x = 0; x < complete_width; ++x) {
-            static_assert(obj_window == 1u << 4, "the OBJ window bit");
-            const uint8_t in = static_cast<uint8_t>(0u - ((objects.attr[x] >> 4) & 1u));
-            mask[x] = static_cast<uint8_t>((mask[x] & ~in) | (bits & in));
-        }
+        const uint8_t inside = static_cast<uint8_t>((winout >> 8) & mask_all);
+        (cpu_features.sse2 ? paint_obj_window_sse2 : paint_obj_window_scalar)(objects, inside, outside, mask);
+    } else {
+        std::memset(mask, outside, complete_width);
     }
     if (dispcnt & dispcnt_win1) paint_window(block, 1, line, static_cast<uint8_t>((winin >> 8) & mask_all), mask);
     if (dispcnt & dispcnt_win0) paint_window(block, 0, line, static_cast<uint8_t>(winin & mask_all), mask);
 }
+
+// The SSE2 form, 16 pixels a step.  Compiled for SSE2; it runs only when
+// cpu_features says the processor has it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("sse2")
+#endif
+
+namespace {
+
+void paint_obj_window_sse2(const complete_obj_line& objects, uint8_t inside, uint8_t outside, uint8_t* mask) {
+    const __m128i bit = _mm_set1_epi8(static_cast<char>(obj_window));
+    const __m128i in_bits = _mm_set1_epi8(static_cast<char>(inside));
+    const __m128i out_bits = _mm_set1_epi8(static_cast<char>(outside));
+    for (int32_t x = 0; x < complete_width; x += 16) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(objects.attr + x));
+        const __m128i in = _mm_cmpeq_epi8(_mm_and_si128(a, bit), bit);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x),
+                         _mm_or_si128(_mm_and_si128(in, in_bits), _mm_andnot_si128(in, out_bits)));
+    }
+}
+
+} // namespace
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
