@@ -79,10 +79,15 @@ void merge_window_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, com
 
 namespace {
 
-// Byte k of the tiles at each 16-bit lane's offset into lane k.
-template <int k>
-inline __m128i gather_lane(__m128i bytes_so_far, __m128i offsets, const uint8_t* tiles) {
-    return _mm_insert_epi16(bytes_so_far, tiles[_mm_extract_epi16(offsets, k)], k);
+// The eight 16-bit lanes of v into `lanes` in memory, read back from there
+// one by one (a load each, where taking the lanes out of the register one by
+// one would queue every texel on the shuffle unit, and putting them back in
+// as many again).
+inline void spill(uint16_t (&lanes)[8], __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+#if defined(__GNUC__)
+    __asm__("" : "+m"(lanes));
+#endif
 }
 
 template <bool colours256>
@@ -111,23 +116,20 @@ void run_sse2(const affine_run& r, uint8_t* colour) {
                            : _mm_add_epi16(_mm_slli_epi16(_mm_srli_epi16(tx, 3), 5), _mm_srli_epi16(_mm_and_si128(tx, seven), 1));
             const __m128i offsets = _mm_and_si128(
                 _mm_add_epi16(_mm_add_epi16(row, column), _mm_set1_epi16(static_cast<short>(r.base))), _mm_set1_epi16(0x7FFF));
-            // Two chains of inserts, the lanes of each the other's zeros.
-            __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
-            low = gather_lane<0>(low, offsets, r.tiles);
-            high = gather_lane<4>(high, offsets, r.tiles);
-            low = gather_lane<1>(low, offsets, r.tiles);
-            high = gather_lane<5>(high, offsets, r.tiles);
-            low = gather_lane<2>(low, offsets, r.tiles);
-            high = gather_lane<6>(high, offsets, r.tiles);
-            low = gather_lane<3>(low, offsets, r.tiles);
-            high = gather_lane<7>(high, offsets, r.tiles);
-            __m128i texels = _mm_or_si128(low, high);
+            uint16_t offset[8];
+            spill(offset, offsets);
+            auto texel = [&](int32_t k) { return static_cast<uint32_t>(r.tiles[offset[k]]); };
+            // The 8 bytes read, the first in the low byte.
+            __m128i texels = _mm_unpacklo_epi32(
+                _mm_cvtsi32_si128(static_cast<int>(texel(0) | texel(1) << 8 | texel(2) << 16 | texel(3) << 24)),
+                _mm_cvtsi32_si128(static_cast<int>(texel(4) | texel(5) << 8 | texel(6) << 16 | texel(7) << 24)));
             if (!colours256) {
-                // The high half of the byte for an odd column.
+                // The high half of the byte for an odd column (each byte's
+                // high half is its low half once shifted by 4 and masked).
                 const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(tx, _mm_set1_epi16(1)), _mm_set1_epi16(1));
-                texels = _mm_and_si128(select_bytes(odd, _mm_srli_epi16(texels, 4), texels), _mm_set1_epi16(15));
+                texels = _mm_and_si128(select_bytes(_mm_packs_epi16(odd, odd), _mm_srli_epi16(texels, 4), texels), bytes(15));
             }
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(colour + x), _mm_packus_epi16(texels, texels));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(colour + x), texels);
         }
         u = _mm_add_epi32(u4, _mm_set1_epi32(4 * r.pa));
         v = _mm_add_epi32(v4, _mm_set1_epi32(4 * r.pc));

@@ -118,15 +118,18 @@ void plain_pixels(const fill_state& f, const sprite& s, int32_t row, sprite_pixe
 inline int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((b - 1 - a) / b); }
 
 // The steps k in [0, n) where 0 <= start + k * step < limit, as [first, end)
-// (first >= end: none).
+// (first >= end: none), narrowing the [first, end) given, which lies within
+// [0, n].  A bound is divided for only where the run can reach it: the sums
+// start below 0 (above limit - 1), or step k = n - 1 lies past the other end.
 inline void steps_within(int32_t start, int32_t step, int32_t limit, int32_t n, int32_t& first, int32_t& end) {
-    int32_t lo, hi;
+    int32_t lo = 0, hi = n;
+    const int32_t last = start + (n - 1) * step;
     if (step > 0) {
-        lo = -floor_div(start, step);
-        hi = floor_div(limit - 1 - start, step) + 1;
+        if (start < 0) lo = -floor_div(start, step);
+        if (last >= limit) hi = floor_div(limit - 1 - start, step) + 1;
     } else if (step < 0) {
-        lo = -floor_div(limit - 1 - start, -step);
-        hi = floor_div(start, -step) + 1;
+        if (start >= limit) lo = -floor_div(limit - 1 - start, -step);
+        if (last < 0) hi = floor_div(start, -step) + 1;
     } else {
         const bool within = start >= 0 && start < limit;
         lo = within ? 0 : n;
