@@ -3,7 +3,8 @@
 // attributes 0 and 1 that place a box on the lines (Y, the affine and
 // double-size or disable bits, shape, size) with the copy the tops and
 // heights were worked out from; then one subtraction and compare per entry
-// (16 at a time in the SSE2 form) tells which boxes cover the line.
+// (16 at a time in the SSE2 form) tells which boxes cover the line, once a
+// mark of the lines any box covers has said that some box covers it.
 #include "render_complete/object_lists.h"
 
 #include <emmintrin.h>
@@ -27,6 +28,9 @@ constexpr int32_t heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0,
 alignas(16) std::array<uint8_t, entries * entry_size> placed = {};
 alignas(16) std::array<uint8_t, entries> tops = {};
 alignas(16) std::array<uint8_t, entries> box_heights = {}; // 0 to 128
+// Bit l % 64 of word l / 64: some box covers the lines whose number is l
+// modulo 256.
+std::array<uint64_t, 4> covered_lines = {};
 bool kept = false;
 
 // A box's height by bits 8-9 of attribute 0 (plain, affine, disabled,
@@ -40,15 +44,32 @@ int32_t box_height(uint32_t a0, uint32_t a1) {
     }
 }
 
+// Lines first to first + count - 1 (modulo 256, count <= 128) marked covered.
+void mark_lines(uint32_t first, uint32_t count) {
+    while (count != 0) {
+        const uint32_t bit = first % 64, run = count < 64 - bit ? count : 64 - bit;
+        covered_lines[first / 64 % 4] |= (run == 64 ? ~0ull : ((1ull << run) - 1)) << bit;
+        first = (first + run) % 256;
+        count -= run;
+    }
+}
+
 void work_out(const uint8_t* oam) {
     std::memcpy(placed.data(), oam, placed.size());
+    covered_lines = {};
     for (uint32_t n = 0; n < entries; ++n) {
         uint32_t attributes;
         std::memcpy(&attributes, oam + entry_size * n, 4); // little-endian: attribute 0, then 1
         tops[n] = static_cast<uint8_t>(attributes & 0xFF);
         box_heights[n] = static_cast<uint8_t>(box_height(attributes & 0xFFFF, attributes >> 16));
+        mark_lines(tops[n], box_heights[n]);
     }
     kept = true;
+}
+
+bool line_covered(int32_t line) {
+    const uint32_t l = static_cast<uint32_t>(line) & 255u;
+    return (covered_lines[l / 64] >> (l % 64) & 1u) != 0;
 }
 
 // The differences from `placed` are gathered over all entries and masked to
@@ -88,6 +109,7 @@ __attribute__((target("sse2"))) bool moved_sse2(const uint8_t* oam) {
 covering_entries entries_covering_scalar(const uint8_t* oam, int32_t line) {
     if (!kept || moved_scalar(oam)) work_out(oam);
     covering_entries c{};
+    if (!line_covered(line)) return c;
     for (uint32_t n = 0; n < entries; ++n) {
         const uint32_t row = static_cast<uint32_t>(line - tops[n]) & 255u;
         c.words[n / 32] |= static_cast<uint32_t>(row < box_heights[n]) << (n % 32);
@@ -107,6 +129,7 @@ __attribute__((target("sse2"))) inline uint32_t covering16(__m128i l, uint32_t n
 __attribute__((target("sse2"))) covering_entries entries_covering_sse2(const uint8_t* oam, int32_t line) {
     if (!kept || moved_sse2(oam)) work_out(oam);
     covering_entries c;
+    if (!line_covered(line)) return covering_entries{};
     const __m128i l = _mm_set1_epi8(static_cast<char>(line & 255));
     for (uint32_t word = 0; word < 4; ++word) c.words[word] = covering16(l, 32 * word) | covering16(l, 32 * word + 16) << 16;
     return c;
