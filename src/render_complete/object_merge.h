@@ -17,27 +17,38 @@
 // where the buffer stays, and 0 outside the span being merged, so that the
 // merge may run over whole steps of 16.
 // `colour` runs 16 columns past the screen for affine_run_sse2's last step.
+// A plain sprite without mosaic leaves its colours in `texels`, its own
+// column c (counted from its left edge) at texels[texels_pad + c], and the
+// merge reads them there.
+constexpr int32_t texels_pad = 16;
 struct sprite_pixels {
     alignas(16) uint8_t colour[240 + 16];
     alignas(16) uint8_t inside[240];
+    // 64 columns at most, with a step of 16 (less one) of room either side
+    // for the SSE2 merge's first and last steps.
+    alignas(16) uint8_t texels[texels_pad + 64 + texels_pad];
 };
 
-// What is merged: the span [x0, x1); `inside` the sprite_pixels' row of
-// inside flags, or null where every column of the span takes a pixel; the
-// sprite's bank, and for a normal or semi-transparent sprite its priority
-// with obj_semi when semi-transparent.
+// What is merged: the span [x0, x1); where column x's colour number lies,
+// colours[x - first_column] (`colour` with first_column 0, or `texels` with
+// first_column the sprite's left edge less texels_pad); `inside` the
+// sprite_pixels' row of inside flags, or null where every column of the span
+// takes a pixel; the sprite's bank, and for a normal or semi-transparent
+// sprite its priority with obj_semi when semi-transparent.
 struct sprite_merge {
     int32_t x0, x1;
+    const uint8_t* colours;
+    int32_t first_column;
     const uint8_t* inside;
     uint8_t bank;
     uint8_t bits;
 };
 
-void merge_sprite_pixels_scalar(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects);
-void merge_sprite_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects);
+void merge_sprite_pixels_scalar(const sprite_merge& m, complete_obj_line* objects);
+void merge_sprite_pixels_sse2(const sprite_merge& m, complete_obj_line* objects);
 // An OBJ-window sprite: its opaque pixels mark the window.
-void merge_window_pixels_scalar(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects);
-void merge_window_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects);
+void merge_window_pixels_scalar(const sprite_merge& m, complete_obj_line* objects);
+void merge_window_pixels_sse2(const sprite_merge& m, complete_obj_line* objects);
 // The line buffer as each line starts: every pixel attr = 3, index = 0
 // (SSE2 stores: the buffer is 16-byte aligned).
 void clear_line_sse2(complete_obj_line* objects);

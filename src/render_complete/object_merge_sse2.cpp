@@ -18,6 +18,7 @@
 namespace {
 
 inline __m128i load16(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i loadu16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
 inline __m128i bytes(int32_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
 inline __m128i select_bytes(__m128i pick, __m128i a, __m128i b) {
@@ -44,14 +45,14 @@ inline __m128i inside_lanes(const sprite_merge& m, span_lanes& span, int32_t x) 
 
 } // namespace
 
-void merge_sprite_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects) {
+void merge_sprite_pixels_sse2(const sprite_merge& m, complete_obj_line* objects) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bits = bytes(m.bits), bank = bytes(m.bank);
     const __m128i priority = bytes(m.bits & obj_priority_mask);
     span_lanes span = span_of(m);
     for (int32_t x = m.x0 & ~15; x < m.x1; x += 16) {
         const __m128i a = load16(objects->attr + x);
-        const __m128i colour = load16(p.colour + x);
+        const __m128i colour = loadu16(m.colours + (x - m.first_column));
         const __m128i inside = inside_lanes(m, span, x);
         const __m128i clear = _mm_cmpeq_epi8(colour, zero);
         const __m128i opaque = _mm_andnot_si128(clear, inside);
@@ -67,12 +68,12 @@ void merge_sprite_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, com
     }
 }
 
-void merge_window_pixels_sse2(const sprite_pixels& p, const sprite_merge& m, complete_obj_line* objects) {
+void merge_window_pixels_sse2(const sprite_merge& m, complete_obj_line* objects) {
     const __m128i zero = _mm_setzero_si128();
     span_lanes span = span_of(m);
     for (int32_t x = m.x0 & ~15; x < m.x1; x += 16) {
         const __m128i inside = inside_lanes(m, span, x);
-        const __m128i opaque = _mm_andnot_si128(_mm_cmpeq_epi8(load16(p.colour + x), zero), inside);
+        const __m128i opaque = _mm_andnot_si128(_mm_cmpeq_epi8(loadu16(m.colours + (x - m.first_column)), zero), inside);
         store16(objects->attr + x, _mm_or_si128(load16(objects->attr + x), _mm_and_si128(opaque, bytes(obj_window))));
     }
 }

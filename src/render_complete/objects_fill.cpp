@@ -5,7 +5,7 @@
 // Each sprite's part of the line is first made into a row of its own
 // (sprite_pixels: each column's colour number), then merged (SSE2 when the
 // processor has it) over the columns it covers.  A plain sprite's texel row
-// is read a tile at a time (mirrored when flipped) and copied to the screen.
+// is read a tile at a time (mirrored when flipped) and merged from there.
 // An affine sprite shows its texture on one run of columns (the texel
 // position moves along a straight line, so it enters the texture and leaves
 // it once): the run is worked out from the transform, and its texels found
@@ -99,7 +99,7 @@ void texel_row(const fill_state& f, const sprite& s, int32_t ty, bool hflip, uin
 void plain_pixels(const fill_state& f, const sprite& s, int32_t row, sprite_pixels& p, sprite_merge& m) {
     // texels[i]: the sprite's column i counted from its left edge on the
     // screen (mirrored already when flipped).
-    alignas(16) uint8_t texels[64];
+    uint8_t* texels = p.texels + texels_pad;
     texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, (s.attr1 & attr1_hflip) != 0, texels);
     if (s.mosaic) {
         for (int32_t x = m.x0; x < m.x1; ++x) {
@@ -107,10 +107,14 @@ void plain_pixels(const fill_state& f, const sprite& s, int32_t row, sprite_pixe
             p.inside[x] = sx >= 0;
             if (sx >= 0) p.colour[x] = texels[sx];
         }
+        m.colours = p.colour;
+        m.first_column = 0;
         m.inside = p.inside;
         return;
     }
-    std::memcpy(p.colour + m.x0, texels + (m.x0 - s.x), static_cast<size_t>(m.x1 - m.x0));
+    // Merged from where they are.
+    m.colours = p.texels;
+    m.first_column = s.x - texels_pad;
     m.inside = nullptr;
 }
 
@@ -169,6 +173,8 @@ bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint
             p.inside[x] = inside;
             if (inside) p.colour[x] = texel(f, s, tx, ty);
         }
+        m.colours = p.colour;
+        m.first_column = 0;
         m.inside = p.inside;
         return true;
     }
@@ -183,6 +189,8 @@ bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint
     if (first >= end) return false;
     m.x0 = x0 + first;
     m.x1 = x0 + end;
+    m.colours = p.colour;
+    m.first_column = 0;
     m.inside = nullptr;
     const affine_run run{f.tiles, s.tile * 32, s.row_shift, colours256, u0 + first * pa, v0 + first * pc,
                          pa,      pc,          m.x0,        m.x1,       in_front,        priority};
@@ -252,9 +260,9 @@ void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixel
         plain_pixels(f, s, row, pixels, merge);
     }
     if (sse2) {
-        (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(pixels, merge, objects);
+        (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(merge, objects);
     } else {
-        (window ? merge_window_pixels_scalar : merge_sprite_pixels_scalar)(pixels, merge, objects);
+        (window ? merge_window_pixels_scalar : merge_sprite_pixels_scalar)(merge, objects);
     }
     // `inside` stays 0 outside the span being merged.
     if (merge.inside != nullptr) std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
