@@ -87,6 +87,7 @@ inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
 struct pass_stack {
     const uint16_t* values[8];
     bool sprites[8];
+    int32_t window_bit[8]; // the number of its window bit
     int32_t count;
 };
 alignas(16) __m128i pass_bit[8];
@@ -99,6 +100,7 @@ pass_stack pass_stack_of(const compose_rows& rows, const layer_stack& stack) {
         const int32_t n = stack.layer[k];
         s.sprites[k] = n == stack_sprites;
         s.values[k] = s.sprites[k] ? rows.obj : rows.bg[n];
+        s.window_bit[k] = s.sprites[k] ? 4 : n;
         pass_bit[k] = lanes(s.sprites[k] ? tag_obj : 1 << n);
         pass_priority[k] = lanes(stack.priority[k]);
     }
@@ -259,11 +261,90 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
     }
 }
 
+// compose_effect_sse2<masked, alpha, false, 0> for a line without direct
+// colours: every value is a palette index below 256, so a layer's tag rides
+// in bits 8-14 of its value and each layer chooses one lane word, not two.
+// The sprite row's value, tag and shown lanes are made once a step, each
+// sprite entry of the stack testing only its priority; a window bit is
+// tested by shifting it to bit 15, where a hidden value has its own.
+constexpr int32_t packed_tag_shift = 8;
+static_assert(tag_semi < (1u << (15 - packed_tag_shift)), "the tags fit in bits 8-14 beside an index");
+alignas(16) __m128i pass_packed_tag[8];
+alignas(16) __m128i pass_window_shift[8];
+
+template <bool masked, bool alpha>
+void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
+    const int32_t count = s.count;
+    for (int32_t k = 0; k < count; ++k) {
+        pass_packed_tag[k] = _mm_slli_epi16(pass_bit[k], packed_tag_shift);
+        pass_window_shift[k] = _mm_cvtsi32_si128(15 - s.window_bit[k]);
+    }
+    static_assert(mask_effect == 1u << 5 && tag_obj == 1u << 4, "the effect bit is bit 5, the OBJ window bit bit 4");
+    static_assert(obj_semi << 3 == tag_semi, "a sprite's semi-transparent bit moves to its tag's");
+    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const __m128i first_targets = lanes(blend.first << packed_tag_shift);
+    const __m128i second_targets = lanes(blend.second << packed_tag_shift);
+    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
+    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
+    const __m128i obj_tag = lanes(tag_obj << packed_tag_shift);
+    const __m128i index_bits = lanes(0xFF), obj_entry = lanes(0x100);
+    auto colours_of8 = [&](__m128i packed) {
+        // The OBJ tag (bit 12) picks the OBJ palette (entry + 256).
+        const __m128i e = _mm_or_si128(_mm_and_si128(packed, index_bits), _mm_and_si128(_mm_srli_epi16(packed, 4), obj_entry));
+        return _mm_and_si128(palette_lookup8(rows.palettes, e), lanes(0x7FFF));
+    };
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : _mm_setzero_si128();
+        const __m128i a = bytes_to_lanes(rows.obj_attr + x);
+        const __m128i obj = load_lanes(rows.obj + x);
+        const __m128i obj_packed =
+            _mm_or_si128(_mm_or_si128(obj, obj_tag), _mm_slli_epi16(_mm_and_si128(a, lanes(obj_semi)), 3 + packed_tag_shift));
+        const __m128i obj_shown =
+            masked ? _mm_srai_epi16(_mm_andnot_si128(obj, _mm_slli_epi16(m, 15 - 4)), 15) : _mm_cmpgt_epi16(obj, lanes(-1));
+        const __m128i priority = _mm_and_si128(a, lanes(obj_priority_mask));
+        __m128i top = lanes(backdrop_value | tag_backdrop << packed_tag_shift), below = _mm_setzero_si128();
+        for (int32_t k = 0; k < count; ++k) {
+            __m128i shown, packed;
+            if (s.sprites[k]) {
+                shown = _mm_and_si128(obj_shown, _mm_cmpeq_epi16(priority, pass_priority[k]));
+                packed = obj_packed;
+            } else {
+                const __m128i c = load_lanes(s.values[k] + x);
+                shown = masked ? _mm_srai_epi16(_mm_andnot_si128(c, _mm_sll_epi16(m, pass_window_shift[k])), 15)
+                               : _mm_cmpgt_epi16(c, lanes(-1));
+                packed = _mm_or_si128(c, pass_packed_tag[k]);
+            }
+            if (alpha) below = select_lanes(shown, top, below);
+            top = select_lanes(shown, packed, top);
+        }
+        const __m128i colour = colours_of8(top);
+        const __m128i effect = masked ? _mm_srai_epi16(_mm_slli_epi16(m, 15 - 5), 15) : _mm_set1_epi16(-1);
+        const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(top, first_targets)), effect);
+        __m128i out = colour;
+        if (!alpha) {
+            if (brightness) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+            continue;
+        }
+        const __m128i second = not_lanes(is_zero(_mm_and_si128(below, second_targets)));
+        const __m128i semi = _mm_srai_epi16(_mm_slli_epi16(top, 1), 15); // the semi tag, bit 14
+        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
+        if (brightness) {
+            const __m128i changed = blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy);
+            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
+        }
+        if (_mm_movemask_epi8(blended) != 0) out = select_lanes(blended, alpha_of(colour, colours_of8(below), eva, evb), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    }
+}
+
 // The form of the effect pass for the line.
 template <bool alpha>
 void effect_pass(const compose_rows& rows, const pass_stack& s, const line_blend& blend, bool masked, bool plain,
                  uint16_t* row) {
-    if (masked) {
+    if (!plain && rows.direct == 0) {
+        (masked ? compose_effect_packed_sse2<true, alpha> : compose_effect_packed_sse2<false, alpha>)(rows, s, blend, row);
+    } else if (masked) {
         (plain ? compose_effect_sse2<true, alpha, true, 0> : compose_effect_sse2<true, alpha, false, 0>)(rows, s, blend, row);
     } else if (!plain) {
         compose_effect_sse2<false, alpha, false, 0>(rows, s, blend, row);
