@@ -64,22 +64,24 @@ __m128i darker(__m128i c, __m128i evy) {
 }
 
 // The palette entries (0-511: the BG palette, the OBJ palette after it) of
-// 8 lanes, each read on its own; two colours a 32-bit word, the four words
-// put together at the end, so that the reads do not wait on each other.
+// 8 lanes, each read on its own into its lane; lanes 0-3 and 4-7 go into two
+// words put together at the end, so that the inserts do not all wait on one
+// another.
 inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
-    auto at = [palettes](uint32_t e) {
+    auto at = [palettes](int e) {
         uint16_t c;
-        std::memcpy(&c, palettes + 2 * static_cast<size_t>(e), 2);
-        return static_cast<uint32_t>(c);
+        std::memcpy(&c, palettes + 2 * static_cast<size_t>(static_cast<uint32_t>(e)), 2);
+        return static_cast<int>(c);
     };
-    auto pair = [&at](int low, int high) {
-        return _mm_cvtsi32_si128(static_cast<int>(at(static_cast<uint32_t>(low)) | at(static_cast<uint32_t>(high)) << 16));
-    };
-    const __m128i c01 = pair(_mm_extract_epi16(entries, 0), _mm_extract_epi16(entries, 1));
-    const __m128i c23 = pair(_mm_extract_epi16(entries, 2), _mm_extract_epi16(entries, 3));
-    const __m128i c45 = pair(_mm_extract_epi16(entries, 4), _mm_extract_epi16(entries, 5));
-    const __m128i c67 = pair(_mm_extract_epi16(entries, 6), _mm_extract_epi16(entries, 7));
-    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(c01, c23), _mm_unpacklo_epi32(c45, c67));
+    __m128i low = _mm_cvtsi32_si128(at(_mm_extract_epi16(entries, 0)));
+    __m128i high = _mm_insert_epi16(_mm_setzero_si128(), at(_mm_extract_epi16(entries, 4)), 4);
+    low = _mm_insert_epi16(low, at(_mm_extract_epi16(entries, 1)), 1);
+    high = _mm_insert_epi16(high, at(_mm_extract_epi16(entries, 5)), 5);
+    low = _mm_insert_epi16(low, at(_mm_extract_epi16(entries, 2)), 2);
+    high = _mm_insert_epi16(high, at(_mm_extract_epi16(entries, 6)), 6);
+    low = _mm_insert_epi16(low, at(_mm_extract_epi16(entries, 3)), 3);
+    high = _mm_insert_epi16(high, at(_mm_extract_epi16(entries, 7)), 7);
+    return _mm_or_si128(low, high);
 }
 
 // The stack as the pass reads it, set up once a line: each entry's row, its
