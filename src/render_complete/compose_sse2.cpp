@@ -32,35 +32,40 @@ inline __m128i lanes(int32_t v) { return _mm_set1_epi16(static_cast<int16_t>(v))
 inline __m128i is_zero(__m128i v) { return _mm_cmpeq_epi16(v, _mm_setzero_si128()); }
 inline __m128i not_lanes(__m128i v) { return _mm_xor_si128(v, _mm_set1_epi16(-1)); }
 
-inline __m128i field_of(__m128i c, int32_t shift) { return _mm_and_si128(_mm_srli_epi16(c, shift), lanes(31)); }
+// The 5-bit field at `shift` of 8 colours (bit 15 clear: nothing above the
+// top field).
+template <int32_t shift>
+inline __m128i field_of(__m128i c) {
+    return shift == 10 ? _mm_srli_epi16(c, 10) : _mm_and_si128(_mm_srli_epi16(c, shift), lanes(31));
+}
 
+// The blend and the brightness effects field by field, the shifts constants.
+template <int32_t shift>
+inline __m128i alpha_field(__m128i top, __m128i below, __m128i eva, __m128i evb) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(field_of<shift>(top), eva), _mm_mullo_epi16(field_of<shift>(below), evb));
+    return _mm_slli_epi16(_mm_min_epi16(_mm_srli_epi16(sum, 4), lanes(31)), shift);
+}
 __m128i alpha_of(__m128i top, __m128i below, __m128i eva, __m128i evb) {
-    __m128i out = _mm_setzero_si128();
-    for (int32_t shift = 0; shift <= 10; shift += 5) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(field_of(top, shift), eva),
-                                          _mm_mullo_epi16(field_of(below, shift), evb));
-        out = _mm_or_si128(out, _mm_slli_epi16(_mm_min_epi16(_mm_srli_epi16(sum, 4), lanes(31)), shift));
-    }
-    return out;
+    return _mm_or_si128(_mm_or_si128(alpha_field<0>(top, below, eva, evb), alpha_field<5>(top, below, eva, evb)),
+                        alpha_field<10>(top, below, eva, evb));
 }
 
+template <int32_t shift>
+inline __m128i brighter_field(__m128i c, __m128i evy) {
+    const __m128i f = field_of<shift>(c);
+    return _mm_slli_epi16(_mm_add_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(lanes(31), f), evy), 4)), shift);
+}
 __m128i brighter(__m128i c, __m128i evy) {
-    __m128i out = _mm_setzero_si128();
-    for (int32_t shift = 0; shift <= 10; shift += 5) {
-        const __m128i f = field_of(c, shift);
-        const __m128i up = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(lanes(31), f), evy), 4);
-        out = _mm_or_si128(out, _mm_slli_epi16(_mm_add_epi16(f, up), shift));
-    }
-    return out;
+    return _mm_or_si128(_mm_or_si128(brighter_field<0>(c, evy), brighter_field<5>(c, evy)), brighter_field<10>(c, evy));
 }
 
+template <int32_t shift>
+inline __m128i darker_field(__m128i c, __m128i evy) {
+    const __m128i f = field_of<shift>(c);
+    return _mm_slli_epi16(_mm_sub_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(f, evy), 4)), shift);
+}
 __m128i darker(__m128i c, __m128i evy) {
-    __m128i out = _mm_setzero_si128();
-    for (int32_t shift = 0; shift <= 10; shift += 5) {
-        const __m128i f = field_of(c, shift);
-        out = _mm_or_si128(out, _mm_slli_epi16(_mm_sub_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(f, evy), 4)), shift));
-    }
-    return out;
+    return _mm_or_si128(_mm_or_si128(darker_field<0>(c, evy), darker_field<5>(c, evy)), darker_field<10>(c, evy));
 }
 
 // The palette entries (0-511: the BG palette, the OBJ palette after it) of
@@ -141,11 +146,11 @@ void compose_one_background_sse2(const compose_rows& rows, int32_t n, uint16_t* 
     if (rows.direct & (1u << n)) {
         uint16_t backdrop;
         std::memcpy(&backdrop, rows.palettes, 2);
-        const __m128i b = lanes(backdrop);
+        // A shown value is a colour with bit 15 clear.
+        const __m128i b = lanes(backdrop & 0x7FFF);
         for (int32_t x = 0; x < complete_width; x += 8) {
             const __m128i v = load_lanes(values + x);
-            const __m128i c = select_lanes(hidden_of(v), b, v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), select_lanes(hidden_of(v), b, v));
         }
         return;
     }
