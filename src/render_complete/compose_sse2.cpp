@@ -411,13 +411,15 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
 namespace {
 
 // 16 pixels' depth after adding those of `shown` (bytes of all ones), capped
-// at need; stores them and gives the lanes that are still below need.
+// at need; stores and gives them.  A pixel is still open while its depth is
+// below need: the callers keep the least depth of the row.
 inline __m128i add_depth16(uint8_t* depth, __m128i shown, __m128i need) {
     __m128i* at = reinterpret_cast<__m128i*>(depth);
     const __m128i d = _mm_min_epu8(_mm_sub_epi8(_mm_loadu_si128(at), shown), need);
     _mm_storeu_si128(at, d);
-    return not_lanes(_mm_cmpeq_epi8(d, need));
+    return d;
 }
+inline bool any_open(__m128i least, __m128i need) { return _mm_movemask_epi8(_mm_cmpeq_epi8(least, need)) != 0xFFFF; }
 
 // Bytes of all ones where 16 values of a layer row show nothing.
 inline __m128i hidden16(const uint16_t* values) {
@@ -454,13 +456,17 @@ uint32_t sprite_row_sse2(const complete_obj_line& objects, uint16_t* values) {
 
 bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
     const __m128i n = _mm_set1_epi8(static_cast<char>(need)), layer = _mm_set1_epi8(static_cast<char>(bit));
-    __m128i open = _mm_setzero_si128();
-    for (int32_t x = 0; x < complete_width; x += 16) {
-        const __m128i hidden = hidden16(colours + x);
-        const __m128i shown = mask != nullptr ? _mm_andnot_si128(hidden, window16(mask + x, layer)) : not_lanes(hidden);
-        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
+    __m128i least = n;
+    if (mask == nullptr) {
+        for (int32_t x = 0; x < complete_width; x += 16)
+            least = _mm_min_epu8(least, add_depth16(depth + x, not_lanes(hidden16(colours + x)), n));
+    } else {
+        for (int32_t x = 0; x < complete_width; x += 16) {
+            const __m128i shown = _mm_andnot_si128(hidden16(colours + x), window16(mask + x, layer));
+            least = _mm_min_epu8(least, add_depth16(depth + x, shown, n));
+        }
     }
-    return _mm_movemask_epi8(open) != 0;
+    return any_open(least, n);
 }
 
 bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
@@ -468,14 +474,14 @@ bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const u
     const __m128i n = _mm_set1_epi8(static_cast<char>(need)), obj = _mm_set1_epi8(static_cast<char>(tag_obj));
     const __m128i p = _mm_set1_epi8(static_cast<char>(priority));
     const __m128i priority_bits = _mm_set1_epi8(static_cast<char>(obj_priority_mask));
-    __m128i open = _mm_setzero_si128();
+    __m128i least = n;
     for (int32_t x = 0; x < complete_width; x += 16) {
         const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(attr + x));
         __m128i shown = _mm_andnot_si128(hidden16(colours + x), _mm_cmpeq_epi8(_mm_and_si128(a, priority_bits), p));
         if (mask != nullptr) shown = _mm_and_si128(shown, window16(mask + x, obj));
-        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
+        least = _mm_min_epu8(least, add_depth16(depth + x, shown, n));
     }
-    return _mm_movemask_epi8(open) != 0;
+    return any_open(least, n);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
