@@ -45,7 +45,7 @@ inline __m128i alpha_field(__m128i top, __m128i below, __m128i eva, __m128i evb)
     const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(field_of<shift>(top), eva), _mm_mullo_epi16(field_of<shift>(below), evb));
     return _mm_slli_epi16(_mm_min_epi16(_mm_srli_epi16(sum, 4), lanes(31)), shift);
 }
-__m128i alpha_of(__m128i top, __m128i below, __m128i eva, __m128i evb) {
+inline __m128i alpha_of(__m128i top, __m128i below, __m128i eva, __m128i evb) {
     return _mm_or_si128(_mm_or_si128(alpha_field<0>(top, below, eva, evb), alpha_field<5>(top, below, eva, evb)),
                         alpha_field<10>(top, below, eva, evb));
 }
@@ -55,7 +55,7 @@ inline __m128i brighter_field(__m128i c, __m128i evy) {
     const __m128i f = field_of<shift>(c);
     return _mm_slli_epi16(_mm_add_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(lanes(31), f), evy), 4)), shift);
 }
-__m128i brighter(__m128i c, __m128i evy) {
+inline __m128i brighter(__m128i c, __m128i evy) {
     return _mm_or_si128(_mm_or_si128(brighter_field<0>(c, evy), brighter_field<5>(c, evy)), brighter_field<10>(c, evy));
 }
 
@@ -64,7 +64,7 @@ inline __m128i darker_field(__m128i c, __m128i evy) {
     const __m128i f = field_of<shift>(c);
     return _mm_slli_epi16(_mm_sub_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(f, evy), 4)), shift);
 }
-__m128i darker(__m128i c, __m128i evy) {
+inline __m128i darker(__m128i c, __m128i evy) {
     return _mm_or_si128(_mm_or_si128(darker_field<0>(c, evy), darker_field<5>(c, evy)), darker_field<10>(c, evy));
 }
 
@@ -329,7 +329,9 @@ void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, c
         const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(top, first_targets)), effect);
         __m128i out = colour;
         if (!alpha) {
-            if (brightness) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
+            // Nothing is blended: the brightness effect where some of the 8 take it.
+            if (brightness && _mm_movemask_epi8(first) != 0)
+                out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
             continue;
         }
