@@ -199,10 +199,13 @@ void compose_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* 
 template <int32_t count>
 void compose_background_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* row) {
     const __m128i colour_bits = lanes(0x7FFF);
+    const uint16_t* values[count];
+    for (int32_t k = 0; k < count; ++k) values[k] = s.values[k];
     for (int32_t x = 0; x < complete_width; x += 8) {
         __m128i top = lanes(backdrop_value);
+#pragma GCC unroll 4
         for (int32_t k = 0; k < count; ++k) {
-            const __m128i c = load_lanes(s.values[k] + x);
+            const __m128i c = load_lanes(values[k] + x);
             top = select_lanes(hidden_of(c), top, c);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(palette_lookup8(rows.palettes, top), colour_bits));
