@@ -235,6 +235,7 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
         const __m128i a = plain ? _mm_setzero_si128() : bytes_to_lanes(rows.obj_attr + x);
         __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
         __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
+#pragma GCC unroll 4
         for (int32_t k = 0; k < count; ++k) {
             const __m128i c = load_lanes(s.values[k] + x);
             const bool sprites = !plain && s.sprites[k];
@@ -254,7 +255,7 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
         __m128i out = colour;
         if (!alpha) {
             // Nothing is blended: the brightness effect wherever it acts.
-            if (brightness) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
+            if (brightness && _mm_movemask_epi8(first) != 0) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
             continue;
         }
