@@ -282,13 +282,22 @@ constexpr int32_t packed_tag_shift = 8;
 static_assert(tag_semi < (1u << (15 - packed_tag_shift)), "the tags fit in bits 8-14 beside an index");
 alignas(16) __m128i pass_packed_tag[8];
 alignas(16) __m128i pass_window_shift[8];
+// The same for the stack's backgrounds alone, for a step without a sprite pixel.
+alignas(16) __m128i pass_background_tag[8];
+alignas(16) __m128i pass_background_shift[8];
 
 template <bool masked, bool alpha>
 void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
     const int32_t count = s.count;
+    const uint16_t* background_values[8];
+    int32_t backgrounds = 0;
     for (int32_t k = 0; k < count; ++k) {
         pass_packed_tag[k] = _mm_slli_epi16(pass_bit[k], packed_tag_shift);
         pass_window_shift[k] = _mm_cvtsi32_si128(15 - s.window_bit[k]);
+        if (s.sprites[k]) continue;
+        background_values[backgrounds] = s.values[k];
+        pass_background_tag[backgrounds] = pass_packed_tag[k];
+        pass_background_shift[backgrounds++] = pass_window_shift[k];
     }
     static_assert(mask_effect == 1u << 5 && tag_obj == 1u << 4, "the effect bit is bit 5, the OBJ window bit bit 4");
     static_assert(obj_semi << 3 == tag_semi, "a sprite's semi-transparent bit moves to its tag's");
@@ -304,29 +313,42 @@ void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, c
         const __m128i e = _mm_or_si128(_mm_and_si128(packed, index_bits), _mm_and_si128(_mm_srli_epi16(packed, 4), obj_entry));
         return _mm_and_si128(palette_lookup8(rows.palettes, e), lanes(0x7FFF));
     };
+    // A background's lanes that show and their values with its tag.
+    auto background_shown = [](__m128i c, __m128i m, __m128i shift) {
+        return masked ? _mm_srai_epi16(_mm_andnot_si128(c, _mm_sll_epi16(m, shift)), 15) : _mm_cmpgt_epi16(c, lanes(-1));
+    };
     for (int32_t x = 0; x < complete_width; x += 8) {
         const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : _mm_setzero_si128();
-        const __m128i a = bytes_to_lanes(rows.obj_attr + x);
         const __m128i obj = load_lanes(rows.obj + x);
-        const __m128i obj_packed =
-            _mm_or_si128(_mm_or_si128(obj, obj_tag), _mm_slli_epi16(_mm_and_si128(a, lanes(obj_semi)), 3 + packed_tag_shift));
         const __m128i obj_shown =
             masked ? _mm_srai_epi16(_mm_andnot_si128(obj, _mm_slli_epi16(m, 15 - 4)), 15) : _mm_cmpgt_epi16(obj, lanes(-1));
-        const __m128i priority = _mm_and_si128(a, lanes(obj_priority_mask));
         __m128i top = lanes(backdrop_value | tag_backdrop << packed_tag_shift), below = _mm_setzero_si128();
-        for (int32_t k = 0; k < count; ++k) {
-            __m128i shown, packed;
-            if (s.sprites[k]) {
-                shown = _mm_and_si128(obj_shown, _mm_cmpeq_epi16(priority, pass_priority[k]));
-                packed = obj_packed;
-            } else {
-                const __m128i c = load_lanes(s.values[k] + x);
-                shown = masked ? _mm_srai_epi16(_mm_andnot_si128(c, _mm_sll_epi16(m, pass_window_shift[k])), 15)
-                               : _mm_cmpgt_epi16(c, lanes(-1));
-                packed = _mm_or_si128(c, pass_packed_tag[k]);
+        if (_mm_movemask_epi8(obj_shown) == 0) {
+            // No sprite pixel among the 8: the backgrounds alone.
+            for (int32_t k = 0; k < backgrounds; ++k) {
+                const __m128i c = load_lanes(background_values[k] + x);
+                const __m128i shown = background_shown(c, m, pass_background_shift[k]);
+                if (alpha) below = select_lanes(shown, top, below);
+                top = select_lanes(shown, _mm_or_si128(c, pass_background_tag[k]), top);
             }
-            if (alpha) below = select_lanes(shown, top, below);
-            top = select_lanes(shown, packed, top);
+        } else {
+            const __m128i a = bytes_to_lanes(rows.obj_attr + x);
+            const __m128i obj_packed = _mm_or_si128(_mm_or_si128(obj, obj_tag),
+                                                    _mm_slli_epi16(_mm_and_si128(a, lanes(obj_semi)), 3 + packed_tag_shift));
+            const __m128i priority = _mm_and_si128(a, lanes(obj_priority_mask));
+            for (int32_t k = 0; k < count; ++k) {
+                __m128i shown, packed;
+                if (s.sprites[k]) {
+                    shown = _mm_and_si128(obj_shown, _mm_cmpeq_epi16(priority, pass_priority[k]));
+                    packed = obj_packed;
+                } else {
+                    const __m128i c = load_lanes(s.values[k] + x);
+                    shown = background_shown(c, m, pass_window_shift[k]);
+                    packed = _mm_or_si128(c, pass_packed_tag[k]);
+                }
+                if (alpha) below = select_lanes(shown, top, below);
+                top = select_lanes(shown, packed, top);
+            }
         }
         const __m128i colour = colours_of8(top);
         const __m128i effect = masked ? _mm_srai_epi16(_mm_slli_epi16(m, 15 - 5), 15) : _mm_set1_epi16(-1);
