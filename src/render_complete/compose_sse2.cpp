@@ -336,6 +336,7 @@ void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, c
             const __m128i obj_packed = _mm_or_si128(_mm_or_si128(obj, obj_tag),
                                                     _mm_slli_epi16(_mm_and_si128(a, lanes(obj_semi)), 3 + packed_tag_shift));
             const __m128i priority = _mm_and_si128(a, lanes(obj_priority_mask));
+#pragma GCC unroll 8
             for (int32_t k = 0; k < count; ++k) {
                 __m128i shown, packed;
                 if (s.sprites[k]) {
