@@ -32,54 +32,61 @@ inline __m128i lanes(int32_t v) { return _mm_set1_epi16(static_cast<int16_t>(v))
 inline __m128i is_zero(__m128i v) { return _mm_cmpeq_epi16(v, _mm_setzero_si128()); }
 inline __m128i not_lanes(__m128i v) { return _mm_xor_si128(v, _mm_set1_epi16(-1)); }
 
-inline __m128i field_of(__m128i c, int32_t shift) { return _mm_and_si128(_mm_srli_epi16(c, shift), lanes(31)); }
-
-__m128i alpha_of(__m128i top, __m128i below, __m128i eva, __m128i evb) {
-    __m128i out = _mm_setzero_si128();
-    for (int32_t shift = 0; shift <= 10; shift += 5) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(field_of(top, shift), eva),
-                                          _mm_mullo_epi16(field_of(below, shift), evb));
-        out = _mm_or_si128(out, _mm_slli_epi16(_mm_min_epi16(_mm_srli_epi16(sum, 4), lanes(31)), shift));
-    }
-    return out;
+// The 5-bit field at `shift` of 8 colours (bit 15 clear: nothing above the
+// top field).
+template <int32_t shift>
+inline __m128i field_of(__m128i c) {
+    return shift == 10 ? _mm_srli_epi16(c, 10) : _mm_and_si128(_mm_srli_epi16(c, shift), lanes(31));
 }
 
-__m128i brighter(__m128i c, __m128i evy) {
-    __m128i out = _mm_setzero_si128();
-    for (int32_t shift = 0; shift <= 10; shift += 5) {
-        const __m128i f = field_of(c, shift);
-        const __m128i up = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(lanes(31), f), evy), 4);
-        out = _mm_or_si128(out, _mm_slli_epi16(_mm_add_epi16(f, up), shift));
-    }
-    return out;
+// The blend and the brightness effects field by field, the shifts constants.
+template <int32_t shift>
+inline __m128i alpha_field(__m128i top, __m128i below, __m128i eva, __m128i evb) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(field_of<shift>(top), eva), _mm_mullo_epi16(field_of<shift>(below), evb));
+    return _mm_slli_epi16(_mm_min_epi16(_mm_srli_epi16(sum, 4), lanes(31)), shift);
+}
+inline __m128i alpha_of(__m128i top, __m128i below, __m128i eva, __m128i evb) {
+    return _mm_or_si128(_mm_or_si128(alpha_field<0>(top, below, eva, evb), alpha_field<5>(top, below, eva, evb)),
+                        alpha_field<10>(top, below, eva, evb));
 }
 
-__m128i darker(__m128i c, __m128i evy) {
-    __m128i out = _mm_setzero_si128();
-    for (int32_t shift = 0; shift <= 10; shift += 5) {
-        const __m128i f = field_of(c, shift);
-        out = _mm_or_si128(out, _mm_slli_epi16(_mm_sub_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(f, evy), 4)), shift));
-    }
-    return out;
+template <int32_t shift>
+inline __m128i brighter_field(__m128i c, __m128i evy) {
+    const __m128i f = field_of<shift>(c);
+    return _mm_slli_epi16(_mm_add_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(lanes(31), f), evy), 4)), shift);
+}
+inline __m128i brighter(__m128i c, __m128i evy) {
+    return _mm_or_si128(_mm_or_si128(brighter_field<0>(c, evy), brighter_field<5>(c, evy)), brighter_field<10>(c, evy));
+}
+
+template <int32_t shift>
+inline __m128i darker_field(__m128i c, __m128i evy) {
+    const __m128i f = field_of<shift>(c);
+    return _mm_slli_epi16(_mm_sub_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(f, evy), 4)), shift);
+}
+inline __m128i darker(__m128i c, __m128i evy) {
+    return _mm_or_si128(_mm_or_si128(darker_field<0>(c, evy), darker_field<5>(c, evy)), darker_field<10>(c, evy));
 }
 
 // The palette entries (0-511: the BG palette, the OBJ palette after it) of
-// 8 lanes, each read on its own; two colours a 32-bit word, the four words
-// put together at the end, so that the reads do not wait on each other.
+// 8 lanes, each read on its own into its lane; lanes 0-3 and 4-7 go into two
+// words put together at the end, so that the inserts do not all wait on one
+// another.
 inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
-    auto at = [palettes](uint32_t e) {
+    auto at = [palettes](int e) {
         uint16_t c;
-        std::memcpy(&c, palettes + 2 * static_cast<size_t>(e), 2);
-        return static_cast<uint32_t>(c);
+        std::memcpy(&c, palettes + 2 * static_cast<size_t>(static_cast<uint32_t>(e)), 2);
+        return static_cast<int>(c);
     };
-    auto pair = [&at](int low, int high) {
-        return _mm_cvtsi32_si128(static_cast<int>(at(static_cast<uint32_t>(low)) | at(static_cast<uint32_t>(high)) << 16));
-    };
-    const __m128i c01 = pair(_mm_extract_epi16(entries, 0), _mm_extract_epi16(entries, 1));
-    const __m128i c23 = pair(_mm_extract_epi16(entries, 2), _mm_extract_epi16(entries, 3));
-    const __m128i c45 = pair(_mm_extract_epi16(entries, 4), _mm_extract_epi16(entries, 5));
-    const __m128i c67 = pair(_mm_extract_epi16(entries, 6), _mm_extract_epi16(entries, 7));
-    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(c01, c23), _mm_unpacklo_epi32(c45, c67));
+    __m128i low = _mm_cvtsi32_si128(at(_mm_extract_epi16(entries, 0)));
+    __m128i high = _mm_insert_epi16(_mm_setzero_si128(), at(_mm_extract_epi16(entries, 4)), 4);
+    low = _mm_insert_epi16(low, at(_mm_extract_epi16(entries, 1)), 1);
+    high = _mm_insert_epi16(high, at(_mm_extract_epi16(entries, 5)), 5);
+    low = _mm_insert_epi16(low, at(_mm_extract_epi16(entries, 2)), 2);
+    high = _mm_insert_epi16(high, at(_mm_extract_epi16(entries, 6)), 6);
+    low = _mm_insert_epi16(low, at(_mm_extract_epi16(entries, 3)), 3);
+    high = _mm_insert_epi16(high, at(_mm_extract_epi16(entries, 7)), 7);
+    return _mm_or_si128(low, high);
 }
 
 // The stack as the pass reads it, set up once a line: each entry's row, its
@@ -87,6 +94,7 @@ inline __m128i palette_lookup8(const uint8_t* palettes, __m128i entries) {
 struct pass_stack {
     const uint16_t* values[8];
     bool sprites[8];
+    int32_t window_bit[8]; // the number of its window bit
     int32_t count;
 };
 alignas(16) __m128i pass_bit[8];
@@ -99,6 +107,7 @@ pass_stack pass_stack_of(const compose_rows& rows, const layer_stack& stack) {
         const int32_t n = stack.layer[k];
         s.sprites[k] = n == stack_sprites;
         s.values[k] = s.sprites[k] ? rows.obj : rows.bg[n];
+        s.window_bit[k] = s.sprites[k] ? 4 : n;
         pass_bit[k] = lanes(s.sprites[k] ? tag_obj : 1 << n);
         pass_priority[k] = lanes(stack.priority[k]);
     }
@@ -137,11 +146,11 @@ void compose_one_background_sse2(const compose_rows& rows, int32_t n, uint16_t* 
     if (rows.direct & (1u << n)) {
         uint16_t backdrop;
         std::memcpy(&backdrop, rows.palettes, 2);
-        const __m128i b = lanes(backdrop);
+        // A shown value is a colour with bit 15 clear.
+        const __m128i b = lanes(backdrop & 0x7FFF);
         for (int32_t x = 0; x < complete_width; x += 8) {
             const __m128i v = load_lanes(values + x);
-            const __m128i c = select_lanes(hidden_of(v), b, v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(c, colour_bits));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), select_lanes(hidden_of(v), b, v));
         }
         return;
     }
@@ -190,10 +199,13 @@ void compose_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* 
 template <int32_t count>
 void compose_background_tops_sse2(const compose_rows& rows, const pass_stack& s, uint16_t* row) {
     const __m128i colour_bits = lanes(0x7FFF);
+    const uint16_t* values[count];
+    for (int32_t k = 0; k < count; ++k) values[k] = s.values[k];
     for (int32_t x = 0; x < complete_width; x += 8) {
         __m128i top = lanes(backdrop_value);
+#pragma GCC unroll 4
         for (int32_t k = 0; k < count; ++k) {
-            const __m128i c = load_lanes(s.values[k] + x);
+            const __m128i c = load_lanes(values[k] + x);
             top = select_lanes(hidden_of(c), top, c);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(palette_lookup8(rows.palettes, top), colour_bits));
@@ -223,6 +235,7 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
         const __m128i a = plain ? _mm_setzero_si128() : bytes_to_lanes(rows.obj_attr + x);
         __m128i top = lanes(backdrop_value), tag_top = lanes(tag_backdrop);
         __m128i below = _mm_setzero_si128(), tag_below = _mm_setzero_si128();
+#pragma GCC unroll 4
         for (int32_t k = 0; k < count; ++k) {
             const __m128i c = load_lanes(s.values[k] + x);
             const bool sprites = !plain && s.sprites[k];
@@ -242,7 +255,7 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
         __m128i out = colour;
         if (!alpha) {
             // Nothing is blended: the brightness effect wherever it acts.
-            if (brightness) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
+            if (brightness && _mm_movemask_epi8(first) != 0) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
             continue;
         }
@@ -259,11 +272,115 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
     }
 }
 
+// compose_effect_sse2<masked, alpha, false, 0> for a line without direct
+// colours: every value is a palette index below 256, so a layer's tag rides
+// in bits 8-14 of its value and each layer chooses one lane word, not two.
+// The sprite row's value, tag and shown lanes are made once a step, each
+// sprite entry of the stack testing only its priority; a window bit is
+// tested by shifting it to bit 15, where a hidden value has its own.
+constexpr int32_t packed_tag_shift = 8;
+static_assert(tag_semi < (1u << (15 - packed_tag_shift)), "the tags fit in bits 8-14 beside an index");
+alignas(16) __m128i pass_packed_tag[8];
+alignas(16) __m128i pass_window_shift[8];
+// The same for the stack's backgrounds alone, for a step without a sprite pixel.
+alignas(16) __m128i pass_background_tag[8];
+alignas(16) __m128i pass_background_shift[8];
+
+template <bool masked, bool alpha>
+void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
+    const int32_t count = s.count;
+    const uint16_t* background_values[8];
+    int32_t backgrounds = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        pass_packed_tag[k] = _mm_slli_epi16(pass_bit[k], packed_tag_shift);
+        pass_window_shift[k] = _mm_cvtsi32_si128(15 - s.window_bit[k]);
+        if (s.sprites[k]) continue;
+        background_values[backgrounds] = s.values[k];
+        pass_background_tag[backgrounds] = pass_packed_tag[k];
+        pass_background_shift[backgrounds++] = pass_window_shift[k];
+    }
+    static_assert(mask_effect == 1u << 5 && tag_obj == 1u << 4, "the effect bit is bit 5, the OBJ window bit bit 4");
+    static_assert(obj_semi << 3 == tag_semi, "a sprite's semi-transparent bit moves to its tag's");
+    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const __m128i first_targets = lanes(blend.first << packed_tag_shift);
+    const __m128i second_targets = lanes(blend.second << packed_tag_shift);
+    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
+    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
+    const __m128i obj_tag = lanes(tag_obj << packed_tag_shift);
+    const __m128i index_bits = lanes(0xFF), obj_entry = lanes(0x100);
+    auto colours_of8 = [&](__m128i packed) {
+        // The OBJ tag (bit 12) picks the OBJ palette (entry + 256).
+        const __m128i e = _mm_or_si128(_mm_and_si128(packed, index_bits), _mm_and_si128(_mm_srli_epi16(packed, 4), obj_entry));
+        return _mm_and_si128(palette_lookup8(rows.palettes, e), lanes(0x7FFF));
+    };
+    // A background's lanes that show and their values with its tag.
+    auto background_shown = [](__m128i c, __m128i m, __m128i shift) {
+        return masked ? _mm_srai_epi16(_mm_andnot_si128(c, _mm_sll_epi16(m, shift)), 15) : _mm_cmpgt_epi16(c, lanes(-1));
+    };
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : _mm_setzero_si128();
+        const __m128i obj = load_lanes(rows.obj + x);
+        const __m128i obj_shown =
+            masked ? _mm_srai_epi16(_mm_andnot_si128(obj, _mm_slli_epi16(m, 15 - 4)), 15) : _mm_cmpgt_epi16(obj, lanes(-1));
+        __m128i top = lanes(backdrop_value | tag_backdrop << packed_tag_shift), below = _mm_setzero_si128();
+        if (_mm_movemask_epi8(obj_shown) == 0) {
+            // No sprite pixel among the 8: the backgrounds alone.
+            for (int32_t k = 0; k < backgrounds; ++k) {
+                const __m128i c = load_lanes(background_values[k] + x);
+                const __m128i shown = background_shown(c, m, pass_background_shift[k]);
+                if (alpha) below = select_lanes(shown, top, below);
+                top = select_lanes(shown, _mm_or_si128(c, pass_background_tag[k]), top);
+            }
+        } else {
+            const __m128i a = bytes_to_lanes(rows.obj_attr + x);
+            const __m128i obj_packed = _mm_or_si128(_mm_or_si128(obj, obj_tag),
+                                                    _mm_slli_epi16(_mm_and_si128(a, lanes(obj_semi)), 3 + packed_tag_shift));
+            const __m128i priority = _mm_and_si128(a, lanes(obj_priority_mask));
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < count; ++k) {
+                __m128i shown, packed;
+                if (s.sprites[k]) {
+                    shown = _mm_and_si128(obj_shown, _mm_cmpeq_epi16(priority, pass_priority[k]));
+                    packed = obj_packed;
+                } else {
+                    const __m128i c = load_lanes(s.values[k] + x);
+                    shown = background_shown(c, m, pass_window_shift[k]);
+                    packed = _mm_or_si128(c, pass_packed_tag[k]);
+                }
+                if (alpha) below = select_lanes(shown, top, below);
+                top = select_lanes(shown, packed, top);
+            }
+        }
+        const __m128i colour = colours_of8(top);
+        const __m128i effect = masked ? _mm_srai_epi16(_mm_slli_epi16(m, 15 - 5), 15) : _mm_set1_epi16(-1);
+        const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(top, first_targets)), effect);
+        __m128i out = colour;
+        if (!alpha) {
+            // Nothing is blended: the brightness effect where some of the 8 take it.
+            if (brightness && _mm_movemask_epi8(first) != 0)
+                out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+            continue;
+        }
+        const __m128i second = not_lanes(is_zero(_mm_and_si128(below, second_targets)));
+        const __m128i semi = _mm_srai_epi16(_mm_slli_epi16(top, 1), 15); // the semi tag, bit 14
+        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
+        if (brightness) {
+            const __m128i changed = blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy);
+            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
+        }
+        if (_mm_movemask_epi8(blended) != 0) out = select_lanes(blended, alpha_of(colour, colours_of8(below), eva, evb), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    }
+}
+
 // The form of the effect pass for the line.
 template <bool alpha>
 void effect_pass(const compose_rows& rows, const pass_stack& s, const line_blend& blend, bool masked, bool plain,
                  uint16_t* row) {
-    if (masked) {
+    if (!plain && rows.direct == 0) {
+        (masked ? compose_effect_packed_sse2<true, alpha> : compose_effect_packed_sse2<false, alpha>)(rows, s, blend, row);
+    } else if (masked) {
         (plain ? compose_effect_sse2<true, alpha, true, 0> : compose_effect_sse2<true, alpha, false, 0>)(rows, s, blend, row);
     } else if (!plain) {
         compose_effect_sse2<false, alpha, false, 0>(rows, s, blend, row);
@@ -323,13 +440,15 @@ void compose_pixels_sse2(const compose_rows& rows, const layer_stack& stack, con
 namespace {
 
 // 16 pixels' depth after adding those of `shown` (bytes of all ones), capped
-// at need; stores them and gives the lanes that are still below need.
+// at need; stores and gives them.  A pixel is still open while its depth is
+// below need: the callers keep the least depth of the row.
 inline __m128i add_depth16(uint8_t* depth, __m128i shown, __m128i need) {
     __m128i* at = reinterpret_cast<__m128i*>(depth);
     const __m128i d = _mm_min_epu8(_mm_sub_epi8(_mm_loadu_si128(at), shown), need);
     _mm_storeu_si128(at, d);
-    return not_lanes(_mm_cmpeq_epi8(d, need));
+    return d;
 }
+inline bool any_open(__m128i least, __m128i need) { return _mm_movemask_epi8(_mm_cmpeq_epi8(least, need)) != 0xFFFF; }
 
 // Bytes of all ones where 16 values of a layer row show nothing.
 inline __m128i hidden16(const uint16_t* values) {
@@ -366,13 +485,17 @@ uint32_t sprite_row_sse2(const complete_obj_line& objects, uint16_t* values) {
 
 bool add_depth_sse2(const uint16_t* colours, const uint8_t* mask, uint8_t bit, uint8_t need, uint8_t* depth) {
     const __m128i n = _mm_set1_epi8(static_cast<char>(need)), layer = _mm_set1_epi8(static_cast<char>(bit));
-    __m128i open = _mm_setzero_si128();
-    for (int32_t x = 0; x < complete_width; x += 16) {
-        const __m128i hidden = hidden16(colours + x);
-        const __m128i shown = mask != nullptr ? _mm_andnot_si128(hidden, window16(mask + x, layer)) : not_lanes(hidden);
-        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
+    __m128i least = n;
+    if (mask == nullptr) {
+        for (int32_t x = 0; x < complete_width; x += 16)
+            least = _mm_min_epu8(least, add_depth16(depth + x, not_lanes(hidden16(colours + x)), n));
+    } else {
+        for (int32_t x = 0; x < complete_width; x += 16) {
+            const __m128i shown = _mm_andnot_si128(hidden16(colours + x), window16(mask + x, layer));
+            least = _mm_min_epu8(least, add_depth16(depth + x, shown, n));
+        }
     }
-    return _mm_movemask_epi8(open) != 0;
+    return any_open(least, n);
 }
 
 bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const uint8_t* mask, int32_t priority,
@@ -380,14 +503,14 @@ bool add_sprite_depth_sse2(const uint16_t* colours, const uint8_t* attr, const u
     const __m128i n = _mm_set1_epi8(static_cast<char>(need)), obj = _mm_set1_epi8(static_cast<char>(tag_obj));
     const __m128i p = _mm_set1_epi8(static_cast<char>(priority));
     const __m128i priority_bits = _mm_set1_epi8(static_cast<char>(obj_priority_mask));
-    __m128i open = _mm_setzero_si128();
+    __m128i least = n;
     for (int32_t x = 0; x < complete_width; x += 16) {
         const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(attr + x));
         __m128i shown = _mm_andnot_si128(hidden16(colours + x), _mm_cmpeq_epi8(_mm_and_si128(a, priority_bits), p));
         if (mask != nullptr) shown = _mm_and_si128(shown, window16(mask + x, obj));
-        open = _mm_or_si128(open, add_depth16(depth + x, shown, n));
+        least = _mm_min_epu8(least, add_depth16(depth + x, shown, n));
     }
-    return _mm_movemask_epi8(open) != 0;
+    return any_open(least, n);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
