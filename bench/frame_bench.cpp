@@ -17,30 +17,23 @@ namespace pixtrel_bench {
 namespace {
 
 // The 160 visible lines through one renderer's line function alone.
-void render_lines_with(benchmark::State& state, const scene_info* scene, void (*render_line)()) {
-    plugin_session session(bench_window::none);
-    if (!start_scene(state, session, *scene)) return;
-    uint8_t* memory = session.memory();
-    uint32_t frame = 0;
-    for (auto _ : state) {
-        if (scene->step != nullptr) scene->step(memory, frame++);
-        for (int32_t row = 0; row < frame_height; ++row) {
-            current_line = row + 1;
-            render_line();
-        }
-        current_line = 0;
+template <void (*render_line)()>
+void visible_lines() {
+    for (int32_t row = 0; row < frame_height; ++row) {
+        current_line = row + 1;
+        render_line();
     }
-    count_frames(state, 1);
+    current_line = 0;
 }
 
 void render_lines(benchmark::State& state, const scene_info* scene) {
-    render_lines_with(state, scene, gpu_render_line);
+    scene_frames(state, scene, visible_lines<gpu_render_line>);
 }
 
 // The same lines through the reference renderer: today's straightforward
 // renderer, measured in the same run.
 void render_lines_reference(benchmark::State& state, const scene_info* scene) {
-    render_lines_with(state, scene, reference::gpu_render_line);
+    scene_frames(state, scene, visible_lines<reference::gpu_render_line>);
 }
 
 // gpu_present_frame with the colour conversion on: every call presents.

@@ -24,17 +24,19 @@ bool start_scene(benchmark::State& state, plugin_session& session, const scene_i
     return true;
 }
 
-void frame_through_exports(benchmark::State& state, const scene_info* scene) {
+void scene_frames(benchmark::State& state, const scene_info* scene, void (*draw)()) {
     plugin_session session(bench_window::none);
     if (!start_scene(state, session, *scene)) return;
     uint8_t* memory = session.memory();
     uint32_t frame = 0;
     for (auto _ : state) {
         if (scene->step != nullptr) scene->step(memory, frame++);
-        run_frame();
+        draw();
     }
     count_frames(state, 1);
 }
+
+void frame_through_exports(benchmark::State& state, const scene_info* scene) { scene_frames(state, scene, run_frame); }
 
 void skipped_frame(benchmark::State& state) {
     plugin_session session(bench_window::surface);

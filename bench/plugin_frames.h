@@ -15,6 +15,10 @@ void count_frames(benchmark::State& state, double frames_per_iteration);
 // as failed) when the plug-in did not start or the frame stayed black.
 bool start_scene(benchmark::State& state, plugin_session& session, const scene_info& scene);
 
+// The scene started with no window, then `draw` timed once an iteration,
+// after the scene's step for that frame.
+void scene_frames(benchmark::State& state, const scene_info* scene, void (*draw)());
+
 // 228 lines through gpu_hblank and gpu_advance_line, the frame end included.
 void frame_through_exports(benchmark::State& state, const scene_info* scene);
 
