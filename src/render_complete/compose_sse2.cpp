@@ -140,6 +140,35 @@ inline __m128i colours8(const compose_rows& rows, __m128i value, __m128i tag) {
 
 // A line without a colour effect or a window whose only layer is a
 // background: its pixels, the backdrop where it is transparent.
+// The line's effect coefficients in lanes, made once a line.
+struct effect_lanes {
+    __m128i eva, evb, evy;
+    __m128i alpha_mode; // all ones when BLDCNT's mode is alpha
+    bool brightness;    // a brightness mode with some first target
+    bool brighter;      // up (mode 2), else down
+};
+
+inline effect_lanes effect_lanes_of(const line_blend& blend) {
+    return {lanes(blend.eva), lanes(blend.evb), lanes(blend.evy), lanes(blend.mode == 1 ? -1 : 0),
+            blend.mode >= 2 && blend.first != 0, blend.mode == 2};
+}
+
+// The effect on 8 pixels whose top layers' colours are `colour`: `first`
+// where the top is a first target and the window lets effects act,
+// `blended` where it is blended with the layer below, whose colours
+// below_colour() gives (looked up only when some of the 8 are blended).
+// A pixel blended is not brightened.
+template <typename below_fn>
+inline __m128i with_effect(const effect_lanes& e, __m128i colour, __m128i first, __m128i blended,
+                           below_fn below_colour) {
+    __m128i out = colour;
+    const __m128i brightened = _mm_andnot_si128(blended, first);
+    if (e.brightness && _mm_movemask_epi8(brightened) != 0)
+        out = select_lanes(brightened, e.brighter ? brighter(colour, e.evy) : darker(colour, e.evy), out);
+    if (_mm_movemask_epi8(blended) != 0) out = select_lanes(blended, alpha_of(colour, below_colour(), e.eva, e.evb), out);
+    return out;
+}
+
 void compose_one_background_sse2(const compose_rows& rows, int32_t n, uint16_t* row) {
     const uint16_t* values = rows.bg[n];
     const __m128i colour_bits = lanes(0x7FFF);
@@ -224,12 +253,10 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
     auto colours_of8 = [&rows](__m128i value, __m128i tag) {
         return plain ? _mm_and_si128(palette_lookup8(rows.palettes, value), lanes(0x7FFF)) : colours8(rows, value, tag);
     };
-    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const effect_lanes e = effect_lanes_of(blend);
     const __m128i semi_bit = lanes(obj_semi);
     const __m128i first_targets = lanes(blend.first), second_targets = lanes(blend.second);
     const __m128i effect_bit = lanes(mask_effect);
-    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
-    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
     for (int32_t x = 0; x < complete_width; x += 8) {
         const __m128i m = masked ? bytes_to_lanes(rows.mask + x) : lanes(mask_all);
         const __m128i a = plain ? _mm_setzero_si128() : bytes_to_lanes(rows.obj_attr + x);
@@ -252,22 +279,13 @@ void compose_effect_sse2(const compose_rows& rows, const pass_stack& s, const li
         const __m128i colour = colours_of8(top, tag_top);
         const __m128i effect = masked ? _mm_cmpeq_epi16(_mm_and_si128(m, effect_bit), effect_bit) : _mm_set1_epi16(-1);
         const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(tag_top, first_targets)), effect);
-        __m128i out = colour;
-        if (!alpha) {
-            // Nothing is blended: the brightness effect wherever it acts.
-            if (brightness && _mm_movemask_epi8(first) != 0) out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
-            continue;
+        __m128i blended = _mm_setzero_si128();
+        if (alpha) {
+            const __m128i second = not_lanes(is_zero(_mm_and_si128(tag_below, second_targets)));
+            const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
+            blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, e.alpha_mode)));
         }
-        const __m128i second = not_lanes(is_zero(_mm_and_si128(tag_below, second_targets)));
-        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(tag_top, lanes(tag_semi)), lanes(tag_semi));
-        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
-        if (brightness) {
-            const __m128i changed = blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy);
-            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
-        }
-        if (_mm_movemask_epi8(blended) != 0)
-            out = select_lanes(blended, alpha_of(colour, colours_of8(below, tag_below), eva, evb), out);
+        const __m128i out = with_effect(e, colour, first, blended, [&] { return colours_of8(below, tag_below); });
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
 }
@@ -301,11 +319,9 @@ void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, c
     }
     static_assert(mask_effect == 1u << 5 && tag_obj == 1u << 4, "the effect bit is bit 5, the OBJ window bit bit 4");
     static_assert(obj_semi << 3 == tag_semi, "a sprite's semi-transparent bit moves to its tag's");
-    const bool brightness = blend.mode >= 2 && blend.first != 0;
+    const effect_lanes e = effect_lanes_of(blend);
     const __m128i first_targets = lanes(blend.first << packed_tag_shift);
     const __m128i second_targets = lanes(blend.second << packed_tag_shift);
-    const __m128i eva = lanes(blend.eva), evb = lanes(blend.evb), evy = lanes(blend.evy);
-    const __m128i alpha_mode = lanes(blend.mode == 1 ? -1 : 0);
     const __m128i obj_tag = lanes(tag_obj << packed_tag_shift);
     const __m128i index_bits = lanes(0xFF), obj_entry = lanes(0x100);
     auto colours_of8 = [&](__m128i packed) {
@@ -354,22 +370,13 @@ void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, c
         const __m128i colour = colours_of8(top);
         const __m128i effect = masked ? _mm_srai_epi16(_mm_slli_epi16(m, 15 - 5), 15) : _mm_set1_epi16(-1);
         const __m128i first = _mm_andnot_si128(is_zero(_mm_and_si128(top, first_targets)), effect);
-        __m128i out = colour;
-        if (!alpha) {
-            // Nothing is blended: the brightness effect where some of the 8 take it.
-            if (brightness && _mm_movemask_epi8(first) != 0)
-                out = select_lanes(first, blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy), out);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
-            continue;
+        __m128i blended = _mm_setzero_si128();
+        if (alpha) {
+            const __m128i second = not_lanes(is_zero(_mm_and_si128(below, second_targets)));
+            const __m128i semi = _mm_srai_epi16(_mm_slli_epi16(top, 1), 15); // the semi tag, bit 14
+            blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, e.alpha_mode)));
         }
-        const __m128i second = not_lanes(is_zero(_mm_and_si128(below, second_targets)));
-        const __m128i semi = _mm_srai_epi16(_mm_slli_epi16(top, 1), 15); // the semi tag, bit 14
-        const __m128i blended = _mm_and_si128(second, _mm_or_si128(semi, _mm_and_si128(first, alpha_mode)));
-        if (brightness) {
-            const __m128i changed = blend.mode == 2 ? brighter(colour, evy) : darker(colour, evy);
-            out = select_lanes(_mm_andnot_si128(blended, first), changed, out);
-        }
-        if (_mm_movemask_epi8(blended) != 0) out = select_lanes(blended, alpha_of(colour, colours_of8(below), eva, evb), out);
+        const __m128i out = with_effect(e, colour, first, blended, [&] { return colours_of8(below); });
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
     }
 }
