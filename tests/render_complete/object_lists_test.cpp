@@ -29,11 +29,22 @@ covering_entries expected_covering(const std::vector<uint8_t>& oam, int32_t line
     return c;
 }
 
+// The two forms share what they keep, so the one asked first after a change
+// is the one that must notice it: the first asked alternates from call to
+// call, so that each form notices every other change.
 void expect_every_line(const std::vector<uint8_t>& oam, const char* what) {
+    static bool sse2_first = false;
+    sse2_first = !sse2_first;
     for (int32_t line = 0; line < 256; ++line) {
         const covering_entries expected = expected_covering(oam, line);
-        const covering_entries scalar = entries_covering_scalar(oam.data(), line);
-        const covering_entries sse2 = entries_covering_sse2(oam.data(), line);
+        covering_entries scalar, sse2;
+        if (sse2_first) {
+            sse2 = entries_covering_sse2(oam.data(), line);
+            scalar = entries_covering_scalar(oam.data(), line);
+        } else {
+            scalar = entries_covering_scalar(oam.data(), line);
+            sse2 = entries_covering_sse2(oam.data(), line);
+        }
         for (int32_t w = 0; w < 4; ++w) {
             ASSERT_EQ(scalar.words[w], expected.words[w]) << what << ", scalar form, line " << line << ", word " << w;
             ASSERT_EQ(sse2.words[w], expected.words[w]) << what << ", SSE2 form, line " << line << ", word " << w;
