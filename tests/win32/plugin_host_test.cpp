@@ -218,7 +218,7 @@ TEST_P(plugin_host, interrupt_function_from_gpu_set_is_used_at_once) {
     dll.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(plugins, plugin_host, ::testing::ValuesIn(plugin_dlls),
+INSTANTIATE_TEST_SUITE_P(plugins, plugin_host, ::testing::ValuesIn(plugin_profiles),
                          [](const ::testing::TestParamInfo<plugin_dll>& info) { return info.param.label; });
 
 } // namespace

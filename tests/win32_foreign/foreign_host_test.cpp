@@ -229,7 +229,7 @@ protected:
     static void SetUpTestSuite() {
         rig_window = create_host_window(client_width, client_height, "pixtrel foreign host");
         SetWindowPos(rig_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        for (const plugin_dll& p : plugin_dlls) {
+        for (const plugin_dll& p : plugin_profiles) {
             host_run reference{p.file, true, 0, &host_fpu_states[0], {}};
             drive(reference, reference_pictures[p.file]);
         }
@@ -242,7 +242,7 @@ protected:
 };
 
 TEST_F(foreign_host, the_reference_host_sees_every_scene_drawn) {
-    for (const plugin_dll& p : plugin_dlls) {
+    for (const plugin_dll& p : plugin_profiles) {
         const picture_set& set = reference_pictures[p.file];
         ASSERT_EQ(set.size(), std::size(settings_rounds) * scenes.size()) << p.file;
         for (const auto& [key, pixels] : set) {

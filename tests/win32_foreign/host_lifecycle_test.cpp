@@ -405,7 +405,7 @@ TEST_P(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
     dll.unload();
 }
 
-INSTANTIATE_TEST_SUITE_P(plugins, host_lifecycle, ::testing::ValuesIn(plugin_dlls),
+INSTANTIATE_TEST_SUITE_P(plugins, host_lifecycle, ::testing::ValuesIn(plugin_profiles),
                          [](const ::testing::TestParamInfo<plugin_dll>& info) { return info.param.label; });
 
 } // namespace
