@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/affine_rows.h"
 #include "render/wrapping.h"
 

@@ -4,6 +4,7 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "present/present.h"
 #include "render/line_latch.h"
 #include "render/line_rows.h"

@@ -10,6 +10,7 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/effect_kernels.h"
 
 namespace reference {

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/render.h"
 #include "render_reference/reference.h"
 

@@ -10,6 +10,7 @@
 #include "plugin/state.h"
 #include "present/present.h"
 #include "render/render.h"
+#include "render/render_state.h"
 
 // ------------------------------------------------------------------ rules
 
@@ -88,6 +89,7 @@ extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     } else if (ends_frame) {
         // The presentation runs while the counter and VCOUNT still hold 228.
         gpu_present_frame();
+        classic_frame_ended();
         io_write8(reg_vcount, 0);
         current_line = 0;
         io_write8(reg_dispstat, io_read8(reg_dispstat) & static_cast<uint8_t>(~dispstat_vblank));

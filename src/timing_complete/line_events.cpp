@@ -7,7 +7,8 @@
 //   - bit 1 (H-blank) is set by gpu_hblank and cleared by gpu_advance_line;
 //   - bit 0 (V-blank) is set on entering line 160 and cleared on entering 227;
 //   - bit 2 (VCOUNT match) is set or cleared after every change of line,
-//     the wrap to 0 included, by comparing the line with DISPSTAT's high byte.
+//     the wrap to 0 included, by comparing the line with DISPSTAT's high byte
+//     as gpu_advance_line found it.
 //
 // The rules of src/plugin/line_rules.h are defined here by this timing's
 // own events, and the entry points ask them.

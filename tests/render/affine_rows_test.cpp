@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/affine_rows.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/render.h"
 #include "support/render_fixture.h"
 #include "ui/settings.h"

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/render.h"
 #include "support/render_fixture.h"
 
