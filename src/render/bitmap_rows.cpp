@@ -184,6 +184,8 @@ void compose_bitmap_row(bool with_sprites) {
 
 } // namespace
 
+#ifdef PIXTREL_RENDERER_SEAM
 void gpu_draw_bitmap() { compose_bitmap_row(false); }
+#endif
 
 void compose_bitmap_line() { compose_bitmap_row(true); }
