@@ -91,6 +91,13 @@ long number_after(const std::string& out, const std::string& label) {
 
 class host_behaviour : public ::testing::TestWithParam<hb::behaviour> {};
 
+// The complete plug-in fills line 0's sprites at line 227's H-blank.
+#ifdef PIXTREL_COMPLETE_TWIN
+constexpr bool reads_ahead = true;
+#else
+constexpr bool reads_ahead = false;
+#endif
+
 TEST_P(host_behaviour, records_a_trace_that_verifies_into_its_plugin) {
     const hb::behaviour& row = GetParam();
     // A session an earlier test left open (a call with no gpu_close after
@@ -142,11 +149,12 @@ TEST_P(host_behaviour, records_a_trace_that_verifies_into_its_plugin) {
         const long frames = number_after(out, ".pxtrace: ");
         ASSERT_GE(first, 0) << info;
         ASSERT_GT(frames, 0) << out;
-        const uint32_t checked = hb::pictures_checked(row, static_cast<uint32_t>(first), static_cast<uint32_t>(first + frames));
+        const uint32_t checked =
+            hb::pictures_checked(row, static_cast<uint32_t>(first), static_cast<uint32_t>(first + frames), reads_ahead);
         EXPECT_NE(out.find(std::to_string(frames) + " frames replayed, " + std::to_string(checked) + " pictures match"),
                   std::string::npos)
             << out;
-        const bool unchecked_expected = row.video_ram_between_visible_lines && first == 0;
+        const bool unchecked_expected = hb::first_unchecked(row, static_cast<uint32_t>(first), reads_ahead);
         EXPECT_EQ(out.find("not checked") != std::string::npos, unchecked_expected) << out;
         EXPECT_EQ(out.find("differ"), std::string::npos) << out;
         frames_seen += frames;

@@ -45,6 +45,11 @@ struct behaviour {
     // line only once it has seen that (the first frame's picture is not
     // checked, docs/trace-format.md).
     bool video_ram_between_visible_lines;
+    // Sprites moved after line 227's gpu_hblank in every frame: a plug-in
+    // that fills line 0's sprites there never has a line 0 that replays
+    // from a keyframe alone, and begins each new piece anyway after 30
+    // frames, that piece's first picture not checked.
+    bool sprites_at_every_frame_boundary = false;
 };
 
 // --------------------------------------------------------------- writes
@@ -136,6 +141,12 @@ inline void sprites_in_vblank(uint8_t* m, uint32_t frame, int32_t line, after ca
     if (line == 170) palette_entries(m, frame, line);
 }
 
+// Every frame, between line 227's calls.
+inline void sprites_at_frame_boundary(uint8_t* m, uint32_t frame, int32_t line, after call) {
+    if (line == 200 && call == after::advance) tile_bytes(m, frame, line, 2048);
+    if (line == 227 && call == after::hblank) move_sprite(m, frame, frame, line);
+}
+
 inline constexpr behaviour rows[] = {
     {"palette_every_line", palette_every_line, nullptr, 4, 0, 0, false},
     {"oam_every_line", oam_every_line, nullptr, 4, 0, 0, false},
@@ -145,6 +156,7 @@ inline constexpr behaviour rows[] = {
     {"sprites_moved_at_line_200", sprites_at_line_200, nullptr, 4, 0, 0, false},
     {"pieces_with_sprites_in_vblank", sprites_in_vblank, nullptr, 120, 0, 1, false},
     {"frameskip_with_sprites_in_vblank", sprites_in_vblank, everything_in_notice, 9, 2, 0, false},
+    {"pieces_with_sprites_at_every_frame_boundary", sprites_at_frame_boundary, nullptr, 160, 0, 1, false, true},
 };
 
 // The scene every row starts from, right after gpu_reset: the sprites on,
@@ -161,13 +173,21 @@ inline void build_scene(uint8_t* m) {
 // first after frameskip skipped ones.
 inline bool presented(const behaviour& b, uint32_t frame) { return frame % (b.frameskip + 1) == b.frameskip; }
 
+// The first frame of a piece that begins at `first` goes unchecked: the
+// session's first when the row writes video RAM between visible lines (its
+// writes are recorded out of order), a later piece's first when it began
+// where line 0's sprites, read ahead by the plug-in (`reads_ahead`: the
+// complete one), were not what its keyframe holds.
+inline bool first_unchecked(const behaviour& b, uint32_t first, bool reads_ahead) {
+    if (first == 0) return b.video_ram_between_visible_lines;
+    return b.sprites_at_every_frame_boundary && reads_ahead;
+}
+
 // The frames of a piece that begins at `first` and ends before `end` whose
-// pictures verify checks: the presented ones, less the first frame of the
-// session when the row writes video RAM between visible lines (its writes
-// are recorded out of order).
-inline uint32_t pictures_checked(const behaviour& b, uint32_t first, uint32_t end) {
+// pictures verify checks: the presented ones, less an unchecked first one.
+inline uint32_t pictures_checked(const behaviour& b, uint32_t first, uint32_t end, bool reads_ahead) {
     uint32_t n = 0;
-    for (uint32_t f = first; f < end; ++f) n += presented(b, f) && !(b.video_ram_between_visible_lines && f == 0);
+    for (uint32_t f = first; f < end; ++f) n += presented(b, f) && !(f == first && first_unchecked(b, first, reads_ahead));
     return n;
 }
 

@@ -325,8 +325,9 @@ TEST_P(emulated_host, records_pieces_that_replay_into_its_plugin) {
     for (size_t k = 0; k < kept.size(); ++k) {
         const uint32_t begin = kept[k].first_frame;
         const uint32_t end = k + 1 < kept.size() ? kept[k + 1].first_frame : row.frames;
-        std::vector<std::string> expect = {verify_line(end - begin, hb::pictures_checked(row, begin, end))};
-        if (row.video_ram_between_visible_lines && begin == 0) expect.push_back("note: 1 pictures not checked");
+        const bool reads_ahead = &twin == &debug_twins[1]; // the complete plug-in's sprites of line 0
+        std::vector<std::string> expect = {verify_line(end - begin, hb::pictures_checked(row, begin, end, reads_ahead))};
+        if (hb::first_unchecked(row, begin, reads_ahead)) expect.push_back("note: 1 pictures not checked");
         write_expect(folder, kept[k].name, expect);
     }
     const debug_log log = folder.log();
