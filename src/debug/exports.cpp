@@ -16,9 +16,9 @@
 #include "pixtrel/pixtrel.h"
 #include "plugin/export_list.h"
 #include "plugin/identity.h"
+#include "plugin/line_rules.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "plugin/line_rules.h"
 #include "ui/settings.h"
 
 // The plug-in's own exports, under their inner names (inner_names.h).

@@ -8,10 +8,10 @@
 #include "debug/host_calls.h"
 #include "debug/memory_watch.h"
 #include "plugin/identity.h"
+#include "plugin/line_rules.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "present/present.h"
-#include "plugin/line_rules.h"
 #include "ui/settings.h"
 
 debug_session session = {};

@@ -4,11 +4,11 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "render/render_state.h"
 #include "present/present.h"
 #include "render/line_latch.h"
 #include "render/line_rows.h"
 #include "render/render.h"
+#include "render/render_state.h"
 
 namespace {
 

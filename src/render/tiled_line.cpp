@@ -16,10 +16,10 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "render/render_state.h"
 #include "render/line_effects.h"
 #include "render/line_rows.h"
 #include "render/render.h"
+#include "render/render_state.h"
 
 namespace {
 

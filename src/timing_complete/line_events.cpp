@@ -16,10 +16,10 @@
 
 #include "pixtrel/pixtrel.h"
 #include "plugin/host.h"
+#include "plugin/line_rules.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "present/present.h"
-#include "plugin/line_rules.h"
 #include "timing_complete/affine_counters.h"
 #include "timing_complete/complete_renderer.h"
 #include "timing_complete/enable_latch.h"

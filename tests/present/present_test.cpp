@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "plugin/state.h"
-#include "render/render_state.h"
 #include "present/present.h"
+#include "render/render_state.h"
 #include "support/fixture.h"
 #include "ui/settings.h"
 

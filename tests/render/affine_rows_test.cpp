@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "plugin/state.h"
-#include "render/render_state.h"
 #include "render/affine_rows.h"
+#include "render/render_state.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "plugin/state.h"
-#include "render/render_state.h"
 #include "render/render.h"
+#include "render/render_state.h"
 #include "support/render_fixture.h"
 #include "ui/settings.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "plugin/state.h"
-#include "render/render_state.h"
 #include "render/render.h"
+#include "render/render_state.h"
 #include "support/render_fixture.h"
 
 namespace {
