@@ -50,6 +50,7 @@
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "ui/settings.h"
 
 // The harness's own bulk loops carry no coverage instrumentation: the
@@ -727,7 +728,9 @@ struct frame_runner {
         sync_all();
     }
 
+    // The classic compositor's lookup tables; the complete plug-in has none.
     PIXTREL_NO_COVERAGE void tables_intact() {
+#ifndef PIXTREL_FUZZ_COMPLETE
         static int32_t rows_240[240 * 160], rows_160[160 * 128], targets[32];
         static bool made = false;
         if (!made) {
@@ -739,6 +742,7 @@ struct frame_runner {
         if (std::memcmp(row_base_240.data(), rows_240, sizeof rows_240) != 0) fail("row_base_240 changed");
         if (std::memcmp(row_base_160.data(), rows_160, sizeof rows_160) != 0) fail("row_base_160 changed");
         if (std::memcmp(target_layer_table.data(), targets, sizeof targets) != 0) fail("target_layer_table changed");
+#endif
     }
 
     // ------------------------------------------------------- operations

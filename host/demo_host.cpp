@@ -27,6 +27,10 @@ constexpr COLORREF marker = RGB(3, 5, 7);
 bool frame_marked = false;
 COLORREF covered = 0; // the pixel under the marker
 
+// A V-blank interrupt raised inside the last line call, whose handler has
+// not run yet.
+bool vblank_pending = false;
+
 } // namespace
 
 uint32_t __stdcall host_query(int32_t kind, int32_t code, uint32_t value, uint32_t zero) {
@@ -53,16 +57,30 @@ uint32_t __stdcall host_query(int32_t kind, int32_t code, uint32_t value, uint32
     return 0;
 }
 
-// The emulated processor takes the interrupt at once: the game's handler runs
-// inside the request, so an H-blank handler's register writes are in place
-// before the plug-in draws the line.
+// The V-blank interrupt is taken as an emulator takes it: the request only
+// raises it, and the game's handler (the scene's changes for the next
+// frame: new tiles, palettes, sprites) runs after the call that raised it,
+// between that call and the next, in V-blank.  The raster effects' handlers
+// (H-blank, V-counter) run inside the request, so that their register
+// writes are in place before the plug-in draws the line.
 void __fastcall host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector) {
     (void)vector;
     if ((bit & ie_low) == 0) return;
-    if (bit == irq_vblank) scene_vblank(host.mem);
+    if (bit == irq_vblank) vblank_pending = true;
     if (bit == irq_hblank) scene_hblank(host.mem);
     if (bit == irq_vcount) scene_vcount(host.mem);
 }
+
+namespace {
+
+// The handler of a V-blank interrupt the last call raised.
+void run_pending_handlers() {
+    if (!vblank_pending) return;
+    vblank_pending = false;
+    scene_vblank(host.mem);
+}
+
+} // namespace
 
 bool start_plugin(std::string& error) {
     if (host.lib.init(&host_query) == 0) {
@@ -97,7 +115,9 @@ bool drive_frame() {
     frame_marked = false;
     for (int line = 0; line < 228; ++line) {
         host.lib.hblank();
+        run_pending_handlers();
         host.lib.advance_line();
+        run_pending_handlers();
     }
     if (!host.blit_detection) return true;
     if (!frame_marked) return false; // the plug-in ended no frame

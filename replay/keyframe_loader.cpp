@@ -7,14 +7,32 @@ namespace {
 
 constexpr uint32_t block_size = 0x40000;
 constexpr uint32_t dispcnt_offset = 0x1D000;
-constexpr uint16_t dispcnt_mode3_bg2 = 0x0403; // mode 3, BG2 on, no sprites, no forced blank
+constexpr uint16_t dispcnt_mode3_bg2 = 0x0403; // mode 3, BG2 on, no sprites, no windows, no forced blank
+// The registers besides DISPCNT that a hardware-exact renderer (the complete
+// plug-in's) draws mode 3 with: BG2's affine transform (its reference point
+// and steps; the identity shows video RAM as it is), BG2CNT's mosaic bit,
+// MOSAIC and BLDCNT.  The classic plug-in copies video RAM whatever they
+// hold.
+struct plain_register {
+    uint32_t offset;
+    uint16_t value;
+};
+constexpr plain_register plain_mode3[] = {
+    {0x00C, 0},     {0x020, 0x100}, {0x022, 0}, {0x024, 0}, {0x026, 0x100}, {0x028, 0},
+    {0x02A, 0},     {0x02C, 0},     {0x02E, 0}, {0x04C, 0}, {0x050, 0},
+};
 constexpr int32_t code_window = 0x500;
 constexpr int32_t picture_pixels = 240 * 160;
 
-void run_frame(const plugin_library& lib) {
+// A frame through the exports, the keyframe's block written back before
+// its last line: a plug-in that fills line 0's sprites at line 227's
+// H-blank (the complete one) fills them from the keyframe's OAM, sprite
+// tiles and registers, as the recording's did where the piece begins.
+void run_frame(const keyframe_exports& x, const trace_keyframe& k) {
     for (int32_t line = 0; line < 228; ++line) {
-        lib.hblank();
-        lib.advance_line();
+        if (line == 227) std::memcpy(x.memory, k.memory, block_size);
+        x.lib->hblank();
+        x.lib->advance_line();
     }
 }
 
@@ -38,8 +56,9 @@ bool load_frame(const keyframe_exports& x, const trace_keyframe& k, const uint16
     std::memcpy(x.memory, k.memory, block_size);
     std::memcpy(x.memory, pixels, picture_pixels * 2);
     std::memcpy(x.memory + dispcnt_offset, &dispcnt_mode3_bg2, 2);
+    for (const plain_register& r : plain_mode3) std::memcpy(x.memory + dispcnt_offset + r.offset, &r.value, 2);
     x.presentations();
-    run_frame(*x.lib);
+    run_frame(x, k);
     if (x.presentations() != 1) {
         error = "a frame of mode 3 at frameskip 0 was not presented";
         return false;
@@ -86,7 +105,7 @@ bool load_keyframe(const keyframe_exports& x, const trace_keyframe& k, std::stri
         plugin_settings s = k.settings;
         s.limit_fps = 0;
         if (!x.apply_settings(s, error)) return false;
-        for (int32_t n = 0; n < k.skip_counter; ++n) run_frame(*x.lib);
+        for (int32_t n = 0; n < k.skip_counter; ++n) run_frame(x, k);
         if (x.presentations() != 0) {
             error = "a frame before the frameskip's turn was presented";
             return false;

@@ -49,7 +49,9 @@ typedef pixtrel_value(PIXTREL_STDCALL* pixtrel_host_query_fn)(int32_t kind, int3
 
 /* The host's interrupt-request function: fastcall on Win32 (bit in CL, low
  * byte of IE in DL, 0x18 on the stack, the callee pops it).  bit is 1 for
- * V-blank and 2 for H-blank. */
+ * V-blank, 2 for H-blank and 4 for the V-counter match (pixtrel-complete.dll
+ * only: DISPSTAT bit 5 and IE bit 2 set, the line entered equal to
+ * DISPSTAT's high byte); a host's function must take all three. */
 typedef void(PIXTREL_FASTCALL* pixtrel_host_irq_fn)(uint8_t bit, uint8_t ie_low, uint32_t vector);
 
 PIXTREL_API uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query);

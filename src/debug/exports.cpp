@@ -16,9 +16,9 @@
 #include "pixtrel/pixtrel.h"
 #include "plugin/export_list.h"
 #include "plugin/identity.h"
+#include "plugin/line_rules.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "timing/timing.h"
 #include "ui/settings.h"
 
 // The plug-in's own exports, under their inner names (inner_names.h).
@@ -63,6 +63,10 @@ std::atomic<uint32_t> calling_thread{0};
 // Where the current call is.
 call_site here() { return {session.frame, current_line, session.call}; }
 
+// What the line call running now reads (line_rules.h); the block for any
+// other call.
+line_reads line_call_reads = line_reads::whole_block;
+
 // ------------------------------------------------------------ host functions
 
 void check_window_answer(pt_window window, const char* how) {
@@ -96,6 +100,11 @@ pixtrel_value PIXTREL_STDCALL debug_host_query(int32_t kind, int32_t code, pixtr
         report_finding(finding_query_abi, here(), what);
     }
     record_query(kind, code, value, answer);
+    // What the host wrote inside its answer (a game's frame-end work in an
+    // emulator that runs it from the frame-end notice) comes after the
+    // query, inside the call: the plug-in may read it before it returns.
+    // Before the first gpu_reset the shadow does not hold the block yet.
+    if (session.running) watch_sync_all(gpu_memory);
     if (kind == 0 && code == 0) {
         real_irq = reinterpret_cast<pixtrel_host_irq_fn>(answer);
         return real_irq != nullptr ? reinterpret_cast<pixtrel_value>(&debug_host_irq) : 0;
@@ -107,6 +116,10 @@ pixtrel_value PIXTREL_STDCALL debug_host_query(int32_t kind, int32_t code, pixtr
 void PIXTREL_FASTCALL debug_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector) {
     watch_take_plugin_writes(gpu_memory);
     record_irq(bit, ie_low);
+    // Video RAM found written when V-blank begins, before the handler has
+    // run, was written between the composed lines: as at line 160 (below).
+    if (bit == irq_vblank && session.frame_composed && !session.every_line && watch_sync_all(gpu_memory))
+        session.visible_part_written = true;
     uint32_t faults = 0;
     if (real_irq != nullptr) call_host_irq(real_irq, bit, ie_low, vector, &faults);
     if (faults != 0) {
@@ -116,8 +129,9 @@ void PIXTREL_FASTCALL debug_host_irq(uint8_t bit, uint8_t ie_low, uint32_t vecto
     }
     // An interrupt handler may write anything: a whole scene in V-blank, a
     // raster effect's registers in H-blank.  Video RAM written from an
-    // H-blank handler is looked for as a line between two calls is (below).
-    if (bit == irq_vblank || session.every_line) {
+    // H-blank handler is looked for as a line between two calls is (below),
+    // unless the rest of the call fills a sprite line from the sprite tiles.
+    if (bit == irq_vblank || session.every_line || line_call_reads == line_reads::sprites_ahead) {
         watch_sync_all(gpu_memory);
     } else {
         watch_sync_hot(gpu_memory);
@@ -134,11 +148,16 @@ enum class entry_sync { none, registers, hot, all };
 // At line 160 of a frame whose lines were composed: video RAM the host
 // changed since the frame's first line was changed between composed lines.
 // The trace says so before the call, outside any call's records.
+// A piece that had to begin where line 0's sprites were read before its
+// keyframe (session_line_start) says so of its first frame here too.
 void note_visible_part_done(bool cold_written) {
     session.frame_composed = false;
-    if (!cold_written || session.every_line) return;
-    session.every_line = true;
-    record_unordered_frame();
+    const bool unreplayable = session.piece_start_unreplayable;
+    session.piece_start_unreplayable = false;
+    const bool unordered = (cold_written || session.visible_part_written) && !session.every_line;
+    session.visible_part_written = false;
+    if (unordered) session.every_line = true;
+    if (unordered || unreplayable) record_unordered_frame();
 }
 
 // What every export does first and last.
@@ -182,6 +201,7 @@ struct export_call {
         if (sync == entry_sync::hot) watch_sync_hot(gpu_memory);
         if (sync == entry_sync::registers) watch_sync_registers(gpu_memory);
         if (visible_part_done) note_visible_part_done(cold_written);
+        if (outermost && w == trace_gpu_hblank) session_line_start();
         recorded = outermost || w != trace_gpu_get;
         if (recorded) record_call(w, a0, a1, a2);
     }
@@ -271,19 +291,24 @@ extern "C" int32_t PIXTREL_STDCALL gpu_config(pixtrel_window parent) {
 
 extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     PIXTREL_ENTRY_FLAGS;
-    // A line that is composed reads video RAM, palettes and OAM; the others
-    // only registers.  Looking for the pages the host wrote costs a system
-    // call, so until the host is seen writing video RAM between the lines
-    // of a frame, the recorder looks at the first composed line and again
-    // when the frame's visible lines are done (line 160); writes found
-    // there came between composed lines, out of the order the trace needs:
-    // the frame is marked so, and from then on every composed line is
-    // looked at (after the H-blank handler's return when the host has one).
+    // The line rules say what the call reads: the registers, the sprites'
+    // sources for a sprite line filled ahead, or (a composed line) the whole
+    // block.  Looking for the pages the host wrote costs a system call, so
+    // until the host is seen writing video RAM between the lines of a
+    // frame, the recorder looks at the first composed line and again when
+    // the frame's visible lines are done (line 160), and at the others only
+    // at the palettes, OAM and registers; writes found at line 160 came
+    // between composed lines, out of the order the trace needs: the frame is
+    // marked so, and from then on every composed line is looked at (after
+    // the H-blank handler's return when the host has one).  A new piece
+    // begins at a line 0, after what the host wrote is recorded.
     const bool running = io_regs != nullptr;
-    const bool composed = running && hblank_composes_line();
+    const line_reads reads = running ? hblank_reads() : line_reads::registers;
+    const bool composed = reads == line_reads::whole_block;
     const bool interrupt =
         running && real_irq != nullptr && hblank_requests_irq(io_regs[reg_dispstat], io_regs[reg_ie]);
     const bool visible_part_done = running && line_follows_visible() && session.frame_composed;
+    const bool piece_start = running && session.piece_due && current_line == 0;
     entry_sync sync = entry_sync::registers;
     if (composed) {
         if (session.every_line) {
@@ -291,30 +316,39 @@ extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
         } else {
             sync = current_line == 0 ? entry_sync::all : entry_sync::hot;
         }
-    } else if (visible_part_done && !session.every_line) {
+    } else if (reads == line_reads::sprites_ahead || (visible_part_done && !session.every_line)) {
         sync = entry_sync::all;
     }
+    if (piece_start) sync = entry_sync::all;
     export_call call(trace_gpu_hblank, entered_with_df, entry_stack, sync, 0, 0, 0, visible_part_done);
     if (composed && current_line == 0) session.frame_composed = true;
     if (check_line_call("gpu_hblank")) {
         check_hblank_order();
         check_interrupt_due(true, real_irq != nullptr);
     }
+    line_call_reads = reads;
     plugin_gpu_hblank();
+    line_call_reads = line_reads::whole_block;
     watch_take_plugin_writes(gpu_memory);
+    // The sprite line filled ahead has what was recorded up to here.
+    if (reads == line_reads::sprites_ahead) watch_forget_sprite_writes();
     session_after_line();
     record_return(trace_gpu_hblank, 0);
 }
 
 extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     PIXTREL_ENTRY_FLAGS;
-    export_call call(trace_gpu_advance_line, entered_with_df, entry_stack, entry_sync::registers);
+    const line_reads reads = io_regs != nullptr ? advance_reads() : line_reads::registers;
+    export_call call(trace_gpu_advance_line, entered_with_df, entry_stack,
+                     reads == line_reads::registers ? entry_sync::registers : entry_sync::all);
     const bool ends_frame = io_regs != nullptr && advance_ends_frame();
     if (check_line_call("gpu_advance_line")) {
         check_advance_order();
         check_interrupt_due(false, real_irq != nullptr);
     }
+    line_call_reads = reads;
     plugin_gpu_advance_line();
+    line_call_reads = line_reads::whole_block;
     watch_take_plugin_writes(gpu_memory);
     session_after_line();
     record_return(trace_gpu_advance_line, 0);

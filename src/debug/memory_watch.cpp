@@ -48,6 +48,18 @@ static_assert(page_of(palette_area.offset + palette_area.size - 1) == page_of(pa
                   page_of(oam_area.offset + oam_area.size - 1) == page_of(oam_area.offset),
               "each hot area lies in one page");
 
+// What a sprite line is filled from (line_rules.h): OAM, the sprite tiles,
+// and of the registers DISPCNT (the mode and the tile mapping) and MOSAIC.
+constexpr area sprite_inputs[] = {{oam_area.offset, oam_area.size}, {obj_tile_offset, 0x8000},
+                                  {register_area.offset + reg_dispcnt, 2}, {register_area.offset + reg_mosaic, 2}};
+bool sprite_inputs_written = false;
+
+bool overlaps_sprite_inputs(uint32_t begin, uint32_t length) {
+    for (const area& a : sprite_inputs)
+        if (begin < a.offset + a.size && a.offset < begin + length) return true;
+    return false;
+}
+
 // Two differences closer than this are recorded as one run.
 constexpr uint32_t run_gap = 16;
 
@@ -99,6 +111,7 @@ bool record_differences(const uint8_t* block, uint32_t begin, uint32_t end) {
         }
         const uint32_t length = last + 1 - start;
         trace_memory(start, block + start, length);
+        if (overlaps_sprite_inputs(start, length)) sprite_inputs_written = true;
         std::memcpy(shadow + start, block + start, length);
         found = true;
         at = last + 1;
@@ -158,3 +171,7 @@ void watch_take_plugin_writes(const uint8_t* block) {
 }
 
 const uint8_t* watch_shadow() { return shadow; }
+
+bool watch_sprite_inputs_written() { return sprite_inputs_written; }
+
+void watch_forget_sprite_writes() { sprite_inputs_written = false; }

@@ -29,3 +29,8 @@ bool watch_sync_all(const uint8_t* block);
 void watch_take_plugin_writes(const uint8_t* block);
 // The shadow, as the host last left the block (for a keyframe).
 const uint8_t* watch_shadow();
+// Whether a change recorded since the last watch_forget_sprite_writes lay
+// in what a sprite line is filled from: OAM, the sprite tiles, DISPCNT or
+// MOSAIC.
+bool watch_sprite_inputs_written();
+void watch_forget_sprite_writes();

@@ -8,10 +8,10 @@
 #include "debug/host_calls.h"
 #include "debug/memory_watch.h"
 #include "plugin/identity.h"
+#include "plugin/line_rules.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "present/present.h"
-#include "timing/timing.h"
 #include "ui/settings.h"
 
 debug_session session = {};
@@ -19,6 +19,11 @@ debug_session session = {};
 namespace {
 
 constexpr uint64_t default_trace_mb = 1024;
+// A piece that is due waits at most this many frames for a line 0 that a
+// replay can draw from the keyframe alone, then begins anyway (a host that
+// moves its sprites between line 227's H-blank and line 0 in every frame
+// would otherwise never get a new piece, and the cap would not hold).
+constexpr uint32_t max_piece_postponed = 30;
 constexpr uint32_t cpuid_sse_bit = 1u << 25;
 
 // The header of the session's trace, too large for the stack (the host's
@@ -99,6 +104,10 @@ void open_session_if_needed() {
     session.call = 0;
     session.every_line = false;
     session.frame_composed = false;
+    session.visible_part_written = false;
+    session.piece_due = false;
+    session.piece_postponed = 0;
+    session.piece_start_unreplayable = false;
     session.facts = {};
     // Asked once: CPUID is slow where a hypervisor answers it.
     session.has_sse = (pt_cpuid_features() & cpuid_sse_bit) != 0;
@@ -226,6 +235,8 @@ void session_after_reset(uint8_t ok) {
     session.running = true;
     session.hblank_seen = false;
     watch_adopt(gpu_memory);
+    // The sprite lines start empty: line 0's are filled from the block.
+    watch_forget_sprite_writes();
     session_after_line();
 }
 
@@ -276,13 +287,28 @@ void session_frame_ended() {
     const uint32_t ended = session.frame;
     session.frame += 1;
     if (!trace_is_open()) return;
-    // The keyframe of a new piece must match the records: everything the
-    // host wrote is recorded first.
-    watch_sync_all(gpu_memory);
+    // Everything the host wrote up to here is recorded: inside the call,
+    // after its answer to the frame-end notice.
     const uint16_t* picture = gpu_settings.truncate_colors != 0 ? aux_buffer : frame_buffer;
     trace_frame_end(ended, presented ? 1 : 0, presented ? picture : nullptr, width, height);
-    // A new piece begins with the next frame.
-    if (trace_wants_new_piece()) trace_new_piece(keyframe_now());
+    // A new piece begins with the next frame, at its first gpu_hblank.
+    if (trace_wants_new_piece()) session.piece_due = true;
+}
+
+void session_line_start() {
+    if (!session.piece_due || !trace_is_open() || io_regs == nullptr || current_line != 0) return;
+    // Line 0's sprites were filled at line 227's H-blank; a replay of the
+    // piece fills them from the keyframe's block, which holds what the
+    // host wrote since.
+    const bool missing = hblank_uses_sprites_read_before() && watch_sprite_inputs_written();
+    if (missing && session.piece_postponed < max_piece_postponed) {
+        session.piece_postponed += 1;
+        return;
+    }
+    session.piece_due = false;
+    session.piece_postponed = 0;
+    session.piece_start_unreplayable = missing;
+    trace_new_piece(keyframe_now());
 }
 
 void session_unloading(bool by_free_library) {

@@ -34,6 +34,14 @@ struct debug_session {
     // first composed line and line 160.
     bool every_line;
     bool frame_composed; // this frame's line 0 was composed
+    bool visible_part_written; // video RAM found written at V-blank's request, before line 160
+    // A new piece is due: it begins at the next line 0 whose row a replay
+    // from the block alone draws as recorded (session_line_start).
+    bool piece_due;
+    uint32_t piece_postponed; // frame starts passed over since it was due
+    // The piece began where line 0's sprites were read before the keyframe:
+    // its first frame's picture cannot be checked.
+    bool piece_start_unreplayable;
 };
 
 extern debug_session session;
@@ -59,6 +67,9 @@ void session_after_close();
 void session_after_config();
 void session_after_line();
 void session_frame_ended();
+// At gpu_hblank's entry, once what the host wrote is recorded: a piece that
+// is due begins here when the line can be replayed from the block alone.
+void session_line_start();
 void session_unloading(bool by_free_library);
 
 // The trace records, when recording.

@@ -16,5 +16,9 @@ struct plugin_identity {
 
 extern const plugin_identity this_plugin;
 
-// The plug-in's own part of gpu_reset, run after the shared steps.
+// The plug-in's own part of gpu_init, run once the memory is allocated: its
+// renderer's tables.
+void start_plugin_renderer();
+// The plug-in's own part of gpu_reset, run after the shared steps: its
+// timing's and its renderer's state.
 void reset_plugin_timing();

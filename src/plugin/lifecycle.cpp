@@ -9,7 +9,6 @@
 #include "plugin/lifecycle.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "plugin/tables.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_init(pixtrel_host_query_fn query) {
     frame_buffer = reinterpret_cast<uint16_t*>((area & ~static_cast<uintptr_t>(15)) + 16);
     aux_buffer = frame_buffer + screen_width * screen_height;
 
-    fill_lookup_tables();
+    start_plugin_renderer();
 
     name_host_window(reinterpret_cast<pt_window>(host_ask(host_code_window)));
     return 1;
@@ -75,16 +74,12 @@ extern "C" uint8_t PIXTREL_STDCALL gpu_reset(void) {
     gpu_memory[io_offset + reg_keyinput] = 0xFF;
     io_regs = gpu_memory + io_offset;
 
-    for (int32_t k = 0; k < 5; ++k) layer_table[k] = {k, k};
-
     frame_bitmap_info.masks[0] = 0x001F;
     frame_bitmap_info.masks[1] = 0x03E0;
     frame_bitmap_info.masks[2] = 0x7C00;
 
     current_line = 0;
     skip_counter = 0;
-    layers_drawn = 0;
-    last_drawn_layer = -1;
 
     counter_frequency = pt_counter_frequency();
     pace_baseline = pt_counter();

@@ -14,10 +14,6 @@ void* frame_area = nullptr;
 uint16_t* frame_buffer = nullptr;
 uint16_t* aux_buffer = nullptr;
 
-std::array<int32_t, 240 * 160> row_base_240 = {};
-std::array<int32_t, 160 * 128> row_base_160 = {};
-std::array<int32_t, 32> target_layer_table = {};
-
 pixtrel_host_query_fn host_query = nullptr;
 pixtrel_host_irq_fn host_irq = nullptr;
 pt_window host_window = nullptr;
@@ -25,24 +21,6 @@ pt_dc window_dc = nullptr;
 const char* error_text = nullptr;
 
 int32_t current_line = 0;
-
-std::array<layer_entry, 5> layer_table = {};
-std::array<layer_entry, 5> layer_order = {};
-int32_t layers_drawn = 0;
-int32_t last_drawn_layer = 0;
-
-uint32_t bg2_latched_x = 0;
-uint32_t bg2_latched_y = 0;
-int32_t bg2_ref_x = 0;
-int32_t bg2_ref_y = 0;
-int32_t bg2_pa = 0;
-int32_t bg2_pb = 0;
-int32_t bg2_pc = 0;
-int32_t bg2_pd = 0;
-int32_t bg_mosaic_h = 0;
-int32_t bg_mosaic_v = 0;
-
-alignas(16) std::array<uint16_t, 256> effect_palette = {};
 
 int32_t skip_counter = 0;
 pt_bitmap_info frame_bitmap_info = {};

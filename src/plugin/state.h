@@ -32,10 +32,6 @@ extern void* frame_area;
 extern uint16_t* frame_buffer;
 extern uint16_t* aux_buffer;
 
-extern std::array<int32_t, 240 * 160> row_base_240;
-extern std::array<int32_t, 160 * 128> row_base_160;
-extern std::array<int32_t, 32> target_layer_table;
-
 extern pixtrel_host_query_fn host_query;
 extern pixtrel_host_irq_fn host_irq;
 extern pt_window host_window;
@@ -46,30 +42,6 @@ extern int32_t current_line;
 
 // gpu_init has succeeded and gpu_close has not been called since.
 inline bool plugin_started() { return gpu_memory != nullptr && frame_area != nullptr; }
-
-struct layer_entry {
-    int32_t layer;
-    int32_t priority;
-};
-extern std::array<layer_entry, 5> layer_table;
-extern std::array<layer_entry, 5> layer_order;
-extern int32_t layers_drawn;
-extern int32_t last_drawn_layer;
-
-// BG2 affine latch and mosaic sizes of the line being composed.
-extern uint32_t bg2_latched_x;
-extern uint32_t bg2_latched_y;
-extern int32_t bg2_ref_x;
-extern int32_t bg2_ref_y;
-extern int32_t bg2_pa;
-extern int32_t bg2_pb;
-extern int32_t bg2_pc;
-extern int32_t bg2_pd;
-extern int32_t bg_mosaic_h;
-extern int32_t bg_mosaic_v;
-
-// Palette rebuilt for the brightness effects.
-alignas(16) extern std::array<uint16_t, 256> effect_palette;
 
 // Frame output.
 extern int32_t skip_counter;

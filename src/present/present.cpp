@@ -49,7 +49,6 @@ void gpu_present_frame() {
     host_notify(host_notice_frame_end, 0);
     const bool presented = frame_will_be_presented();
     skip_counter += 1;
-    layers_drawn = 0;
     if (!presented) return;
     skip_counter = 0;
 

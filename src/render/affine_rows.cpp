@@ -2,6 +2,7 @@
 #include "render/affine_rows.h"
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/wrapping.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "plugin/state.h"
 #include "render/affine_rows.h"
+#include "render/render_state.h"
 #include "render/wrapping.h"
 
 #if defined(__GNUC__) && !defined(__clang__)

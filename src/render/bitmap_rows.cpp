@@ -12,6 +12,7 @@
 #include "render/affine_rows.h"
 #include "render/line_rows.h"
 #include "render/render.h"
+#include "render/render_state.h"
 
 namespace {
 
@@ -183,6 +184,8 @@ void compose_bitmap_row(bool with_sprites) {
 
 } // namespace
 
+#ifdef PIXTREL_RENDERER_SEAM
 void gpu_draw_bitmap() { compose_bitmap_row(false); }
+#endif
 
 void compose_bitmap_line() { compose_bitmap_row(true); }

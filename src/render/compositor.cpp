@@ -8,6 +8,7 @@
 #include "render/line_latch.h"
 #include "render/line_rows.h"
 #include "render/render.h"
+#include "render/render_state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "plugin/state.h"
 #include "render/effect_kernels.h"
 #include "render/line_rows.h"
+#include "render/render_state.h"
 
 line_effects read_line_effects() {
     const uint32_t bldcnt = io_read16(reg_bldcnt);

@@ -5,6 +5,7 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render/wrapping.h"
 
 namespace {

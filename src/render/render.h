@@ -9,8 +9,15 @@
 
 // Composes one visible line (called by gpu_hblank with current_line = row + 1).
 void gpu_render_line();
-// Copies the first n entries of layer_table into layer_order and sorts them.
+// Copies the first n entries of layer_table into layer_order and sorts them
+// (the tiled line's first step).
 void gpu_sort_layers(int32_t n);
+
+#ifdef PIXTREL_RENDERER_SEAM
+// The steps of a line one at a time, for the tests that hold each against
+// the reference renderer's (tests/support/renderers.h): in the native build
+// only, never in the DLL, which composes whole lines.
+//
 // Draws tiled background `layer` (0-3) into the row over what it holds, as
 // the line's walk draws it in its place.
 void gpu_draw_text_bg(int32_t layer);
@@ -18,6 +25,7 @@ void gpu_draw_text_bg(int32_t layer);
 void gpu_draw_bitmap();
 // Draws the sprites that cross the row.
 void gpu_draw_objects();
+#endif
 
 // What gpu_hblank calls to compose a line.  The DLL calls the compositor
 // directly; the native build, which the tests and the fuzz targets use,

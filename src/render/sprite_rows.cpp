@@ -94,6 +94,7 @@ bool resolve_sprite_row(int32_t row, uint16_t* sel) {
     return count != 0;
 }
 
+#ifdef PIXTREL_RENDERER_SEAM
 void gpu_draw_objects() {
     if (!sprites_shown()) return;
     const int32_t row = current_line - 1;
@@ -101,3 +102,4 @@ void gpu_draw_objects() {
     clear_selectors(sel);
     if (resolve_sprite_row(row, sel)) write_selected(bg_palette(), sel, frame_buffer + row * screen_width);
 }
+#endif

@@ -19,6 +19,7 @@
 #include "render/line_effects.h"
 #include "render/line_rows.h"
 #include "render/render.h"
+#include "render/render_state.h"
 
 namespace {
 
@@ -37,10 +38,13 @@ write_case write_case_of(bool colours256, layer_effect effect, bool first_of_fou
     return effect.alpha ? write_case::into_aux_16 : write_case::whole_16;
 }
 
+#ifdef PIXTREL_RENDERER_SEAM
+// One background planned on its own (gpu_draw_text_bg).
 layer_plan plan_layer(int32_t layer, int32_t row, layer_effect effect, bool first_of_four) {
     const text_row t = text_row_of(layer, row);
     return {t, effect.base, write_case_of(t.colours256, effect, first_of_four)};
 }
+#endif
 
 bool writes_whole(write_case how) { return how == write_case::opaque || how == write_case::whole_16; }
 
@@ -168,6 +172,7 @@ void compose_tiled_line(uint16_t dispcnt) {
     layers_drawn = 0;
 }
 
+#ifdef PIXTREL_RENDERER_SEAM
 void gpu_draw_text_bg(int32_t layer) {
     layer &= 3;
     const line_effects effects = read_line_effects();
@@ -178,3 +183,4 @@ void gpu_draw_text_bg(int32_t layer) {
     last_drawn_layer = layer;
     layers_drawn += 1;
 }
+#endif

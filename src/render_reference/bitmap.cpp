@@ -7,8 +7,9 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
-#include "render_reference/reference.h"
+#include "render/render_state.h"
 #include "render/wrapping.h"
+#include "render_reference/reference.h"
 
 namespace reference {
 

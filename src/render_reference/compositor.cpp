@@ -6,8 +6,9 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "present/present.h"
-#include "render_reference/reference.h"
 #include "render/line_latch.h"
+#include "render/render_state.h"
+#include "render_reference/reference.h"
 
 namespace reference {
 

@@ -11,6 +11,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/effect_kernels.h"
+#include "render/render_state.h"
 
 namespace reference {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render_reference/reference.h"
 
 namespace reference {

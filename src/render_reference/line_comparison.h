@@ -19,6 +19,7 @@
 
 #include "plugin/state.h"
 #include "render/render.h"
+#include "render/render_state.h"
 #include "render_reference/reference.h"
 
 // The comparison's own loops carry no coverage instrumentation: the fuzzer

@@ -11,6 +11,7 @@
 
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render_reference/effects.h"
 #include "render_reference/reference.h"
 

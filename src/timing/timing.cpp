@@ -1,6 +1,6 @@
 // The line counter, the display status flags and VCOUNT, and the interrupt
 // requests at H-blank and V-blank.
-#include "timing/timing.h"
+#include "plugin/line_rules.h"
 
 #include <cstdint>
 
@@ -10,6 +10,7 @@
 #include "plugin/state.h"
 #include "present/present.h"
 #include "render/render.h"
+#include "render/render_state.h"
 
 // ------------------------------------------------------------------ rules
 
@@ -34,10 +35,20 @@ bool vblank_requests_irq(uint8_t dispstat, uint8_t ie) {
 // The counter reaches lines_per_frame.
 bool advance_ends_frame() { return current_line + 1 == lines_per_frame; }
 
+int32_t line_after(int32_t line) { return line + 1 == lines_per_frame ? 0 : line + 1; }
+
 bool advance_requests_vcount_irq(uint16_t, uint8_t) { return false; }
 
 // V-blank and H-blank.
 uint8_t timing_status_bits() { return dispstat_vblank | dispstat_hblank; }
+
+// A composed row reads whatever its layers and sprites use, on the line
+// itself: nothing is read ahead.
+line_reads hblank_reads() { return hblank_composes_line() ? line_reads::whole_block : line_reads::registers; }
+
+line_reads advance_reads() { return line_reads::registers; }
+
+bool hblank_uses_sprites_read_before() { return false; }
 
 // ------------------------------------------------------------ entry points
 
@@ -78,6 +89,7 @@ extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     } else if (ends_frame) {
         // The presentation runs while the counter and VCOUNT still hold 228.
         gpu_present_frame();
+        classic_frame_ended();
         io_write8(reg_vcount, 0);
         current_line = 0;
         io_write8(reg_dispstat, io_read8(reg_dispstat) & static_cast<uint8_t>(~dispstat_vblank));

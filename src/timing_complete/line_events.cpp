@@ -7,18 +7,19 @@
 //   - bit 1 (H-blank) is set by gpu_hblank and cleared by gpu_advance_line;
 //   - bit 0 (V-blank) is set on entering line 160 and cleared on entering 227;
 //   - bit 2 (VCOUNT match) is set or cleared after every change of line,
-//     the wrap to 0 included, by comparing the line with DISPSTAT's high byte.
+//     the wrap to 0 included, by comparing the line with DISPSTAT's high byte
+//     as gpu_advance_line found it.
 //
-// The rules of src/timing/timing.h are defined here by this timing's own
-// events, and the entry points follow them.
+// The rules of src/plugin/line_rules.h are defined here by this timing's
+// own events, and the entry points ask them.
 #include <cstdint>
 
 #include "pixtrel/pixtrel.h"
 #include "plugin/host.h"
+#include "plugin/line_rules.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "present/present.h"
-#include "timing/timing.h"
 #include "timing_complete/affine_counters.h"
 #include "timing_complete/complete_renderer.h"
 #include "timing_complete/enable_latch.h"
@@ -32,7 +33,6 @@ constexpr int32_t vblank_start = 160;
 constexpr int32_t vblank_last = 227;
 constexpr int32_t frame_end = 228;
 
-constexpr uint32_t reg_vcount_setting = 0x005; // DISPSTAT's high byte
 constexpr uint8_t dispstat_vcount = 1u << 2;
 constexpr uint8_t dispstat_vcount_irq = 1u << 5;
 constexpr uint8_t irq_vcount = 1u << 2;
@@ -40,21 +40,6 @@ constexpr uint8_t irq_vcount = 1u << 2;
 void set_dispstat_bit(uint8_t bit, bool on) {
     const uint8_t now = io_read8(reg_dispstat);
     io_write8(reg_dispstat, static_cast<uint8_t>(on ? (now | bit) : (now & ~bit)));
-}
-
-// Requests interrupt `irq` when DISPSTAT's `enable` bit and IE's bit are set.
-void request_if_enabled(uint8_t enable, uint8_t irq) {
-    const uint8_t ie = io_read8(reg_ie);
-    if ((io_read8(reg_dispstat) & enable) && (ie & irq)) host_request_irq(irq, ie);
-}
-
-// The line the counter holds after gpu_advance_line at `line`.
-int32_t line_after(int32_t line) { return line + 1 >= frame_end ? 0 : line + 1; }
-
-void compare_vcount() {
-    const bool match = current_line == io_read8(reg_vcount_setting);
-    set_dispstat_bit(dispstat_vcount, match);
-    if (match) request_if_enabled(dispstat_vcount_irq, irq_vcount);
 }
 
 // The layers the settings show: the BG0-BG3 boxes and "OBJ".
@@ -99,6 +84,8 @@ bool vblank_requests_irq(uint8_t dispstat, uint8_t ie) {
 
 bool advance_ends_frame() { return current_line + 1 >= frame_end; }
 
+int32_t line_after(int32_t line) { return line + 1 >= frame_end ? 0 : line + 1; }
+
 // The line entered, the wrap to 0 included, matches the setting.
 bool advance_requests_vcount_irq(uint16_t dispstat, uint8_t ie) {
     return line_after(current_line) == (dispstat >> 8) && (dispstat & dispstat_vcount_irq) && (ie & irq_vcount);
@@ -106,6 +93,18 @@ bool advance_requests_vcount_irq(uint16_t dispstat, uint8_t ie) {
 
 // V-blank, H-blank and the V-count match.
 uint8_t timing_status_bits() { return dispstat_vblank | dispstat_hblank | dispstat_vcount; }
+
+// A composed row reads the block, and fills the next row's sprite line from
+// it; line 227 fills line 0's, in every frame (sprite_lines.h).
+line_reads hblank_reads() {
+    if (hblank_composes_line()) return line_reads::whole_block;
+    return current_line == vblank_last ? line_reads::sprites_ahead : line_reads::registers;
+}
+
+line_reads advance_reads() { return line_reads::registers; }
+
+// Every composed row's sprites were filled at the H-blank before it.
+bool hblank_uses_sprites_read_before() { return hblank_composes_line(); }
 
 // ------------------------------------------------------------ entry points
 
@@ -115,7 +114,8 @@ uint8_t timing_status_bits() { return dispstat_vblank | dispstat_hblank | dispst
 extern "C" void PIXTREL_STDCALL gpu_hblank(void) {
     if (io_regs == nullptr) return;
     set_dispstat_bit(dispstat_hblank, true);
-    request_if_enabled(dispstat_hblank_irq, irq_hblank);
+    const uint8_t ie = io_read8(reg_ie);
+    if (hblank_requests_irq(io_read8(reg_dispstat), ie)) host_request_irq(irq_hblank, ie);
 
     const int32_t line = current_line;
     const bool visible = line_is_visible();
@@ -134,20 +134,30 @@ extern "C" void PIXTREL_STDCALL gpu_advance_line(void) {
     if (io_regs == nullptr) return;
     set_dispstat_bit(dispstat_hblank, false);
 
+    // The events of the line entered, asked of the rules before the counter
+    // moves: V-blank and the V-count match come at the same moment, so a
+    // handler the host runs inside one request changes nothing of the other.
     const bool starts_vblank = advance_starts_vblank();
     const bool ends_frame = advance_ends_frame();
+    const int32_t entered = line_after(current_line);
+    const uint16_t dispstat = io_read16(reg_dispstat);
+    const uint8_t ie = io_read8(reg_ie);
+    const bool vblank_irq = starts_vblank && vblank_requests_irq(static_cast<uint8_t>(dispstat), ie);
+    const bool vcount_irq = advance_requests_vcount_irq(dispstat, ie);
+
     current_line += 1;
     io_write8(reg_vcount, static_cast<uint8_t>(current_line));
     if (starts_vblank) {
         set_dispstat_bit(dispstat_vblank, true);
-        request_if_enabled(dispstat_vblank_irq, irq_vblank);
+        if (vblank_irq) host_request_irq(irq_vblank, ie);
     } else if (current_line == vblank_last) {
         set_dispstat_bit(dispstat_vblank, false);
     } else if (ends_frame) {
         // The presentation runs while the counter and VCOUNT still hold 228.
         gpu_present_frame();
-        current_line = 0;
-        io_write8(reg_vcount, 0);
+        current_line = entered;
+        io_write8(reg_vcount, static_cast<uint8_t>(entered));
     }
-    compare_vcount();
+    set_dispstat_bit(dispstat_vcount, entered == (dispstat >> 8));
+    if (vcount_irq) host_request_irq(irq_vcount, ie);
 }

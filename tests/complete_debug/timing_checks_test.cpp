@@ -17,7 +17,7 @@
 #include "pixtrel/pixtrel.h"
 #include "plugin/state.h"
 #include "support/fixture.h"
-#include "timing/timing.h"
+#include "plugin/line_rules.h"
 #include "trace/trace_format.h"
 #include "ui/settings.h"
 

@@ -12,6 +12,7 @@
 #include "../../scenes/scene_kit.h"
 #include "pixtrel/headless.h"
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "support/fixture.h"
 #include "ui/settings.h"
 

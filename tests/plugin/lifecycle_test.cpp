@@ -7,6 +7,7 @@
 #include "pixtrel/headless.h"
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "support/fixture.h"
 #include "ui/settings.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "support/fixture.h"
 
 namespace {

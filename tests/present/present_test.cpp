@@ -7,6 +7,7 @@
 
 #include "plugin/state.h"
 #include "present/present.h"
+#include "render/render_state.h"
 #include "support/fixture.h"
 #include "ui/settings.h"
 
@@ -64,8 +65,10 @@ TEST_F(present_test, the_notice_comes_first_at_every_frame_end) {
     host_query = snapshot_query;
     snapshots.clear();
     for (int frame = 0; frame < 6; ++frame) {
+        for (int line = 0; line < 227; ++line) gpu_hblank(), gpu_advance_line();
+        gpu_hblank();
         layers_drawn = 3;
-        gpu_present_frame();
+        gpu_advance_line(); // the frame's end: gpu_present_frame, then the compositor's count cleared
         EXPECT_EQ(layers_drawn, 0) << "cleared at every frame end, skipped or not";
     }
     ASSERT_EQ(snapshots.size(), 6u);

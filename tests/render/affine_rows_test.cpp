@@ -8,6 +8,7 @@
 
 #include "plugin/state.h"
 #include "render/affine_rows.h"
+#include "render/render_state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "plugin/state.h"
 #include "render/render.h"
+#include "render/render_state.h"
 #include "support/render_fixture.h"
 #include "ui/settings.h"
 

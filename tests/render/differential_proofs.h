@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "plugin/state.h"
+#include "render/render_state.h"
 #include "render_reference/line_comparison.h"
 #include "../../scenes/scene_kit.h"
 #include "ui/settings.h"

@@ -13,6 +13,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/effect_kernels.h"
+#include "render/render_state.h"
 #include "render_reference/effects.h"
 
 namespace kernel_proofs {

@@ -8,6 +8,7 @@
 #include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "render/effect_kernel_proofs.h"
+#include "render/render_state.h"
 #include "render_reference/effects.h"
 #include "support/fixture.h"
 #include "support/renderers.h"

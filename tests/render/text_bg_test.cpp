@@ -9,6 +9,7 @@
 
 #include "plugin/state.h"
 #include "render/render.h"
+#include "render/render_state.h"
 #include "support/render_fixture.h"
 
 namespace {

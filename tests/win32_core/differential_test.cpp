@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "core_state.h"
-#include "plugin/tables.h"
+
 #include "render/differential_proofs.h"
+#include "render/render_state.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using differential_paths = core_state;
 // alignments a host built by another compiler can give.
 TEST_F(differential_paths, both_renderers_agree_on_the_sse2_mmx_and_scalar_paths_at_every_stack_alignment) {
     // The tables gpu_init fills, which the reference renderer reads.
-    fill_lookup_tables();
+    start_classic_renderer();
     const std::vector<cpu_feature_flags> paths = {{1, 1}, {1, 0}, {0, 0}};
     differential::summary total;
     uint32_t seed = 20261225;

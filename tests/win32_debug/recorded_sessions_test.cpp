@@ -15,6 +15,11 @@
 //                  deleted its first piece and a kept piece begins where the
 //                  skip counter is not 0, so that its keyframe must carry the
 //                  counter for the replay to present the recorded frames.
+//   <row>_<twin>   each row of tests/support/host_behaviours.h (a host that
+//                  writes between the calls, in V-blank and inside the
+//                  frame-end notice, as a real emulator does) recorded by
+//                  each debug twin: its pieces replay into the plug-in that
+//                  recorded them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "../../scenes/scene_kit.h"
+#include "support/host_behaviours.h"
 #include "win32/debug_dll.h"
 
 namespace {
@@ -246,5 +252,98 @@ TEST_F(recorded_session, pieces) {
     const debug_log log = folder.log();
     EXPECT_TRUE(log.findings.empty()) << as_text(log);
 }
+
+// ------------------------------------------- hosts that act as emulators
+
+namespace hb = host_behaviours;
+
+const hb::behaviour* emulated_row = nullptr;
+uint8_t* emulated_memory = nullptr;
+uint32_t emulated_frame = 0;
+
+// Only raises the interrupt: the game's handler runs after the call.
+void __fastcall raise_irq(uint8_t, uint8_t, uint32_t) {}
+
+uint32_t __stdcall emulator_query(int32_t kind, int32_t code, uint32_t, uint32_t) {
+    if (kind == 0 && code == 0x500) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host_window));
+    if (kind == 0 && code == 0) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&raise_irq));
+    if (kind == 1 && code == 0x203 && emulated_row->in_notice != nullptr && emulated_memory != nullptr)
+        emulated_row->in_notice(emulated_memory, emulated_frame);
+    return 0;
+}
+
+struct dll_calls {
+    pixtrel_dll* dll;
+    void hblank() { dll->hblank(); }
+    void advance() { dll->advance_line(); }
+};
+
+struct emulated_session {
+    const debug_twin* twin;
+    const hb::behaviour* row;
+};
+
+class emulated_host : public ::testing::TestWithParam<emulated_session> {
+protected:
+    static void SetUpTestSuite() {
+        if (host_window == nullptr) host_window = create_host_window(240, 160, "pixtrel recorded sessions");
+    }
+};
+
+TEST_P(emulated_host, records_pieces_that_replay_into_its_plugin) {
+    const hb::behaviour& row = *GetParam().row;
+    const debug_twin& twin = *GetParam().twin;
+    const std::string session = std::string(row.name) + "_" + twin.label;
+    const std::string cap = std::to_string(row.max_mb);
+    recording_folder folder(session.c_str(), row.max_mb != 0 ? cap.c_str() : nullptr);
+    pixtrel_dll dll;
+    ASSERT_TRUE(load_dll(dll, twin.file));
+    emulated_row = &row;
+    emulated_memory = nullptr;
+    ASSERT_EQ(dll.init(emulator_query), 1);
+    set_frameskip_without_limit(dll, static_cast<int>(row.frameskip));
+    ASSERT_EQ(dll.reset(), 1);
+    uint8_t* m = dll.memory();
+    ASSERT_NE(m, nullptr);
+    hb::build_scene(m);
+    kit::put16(m, PIXTREL_IO + kit::io_dispstat, 0x18);
+    kit::put16(m, PIXTREL_IO + kit::io_ie, 0x03);
+    emulated_memory = m;
+    dll_calls calls{&dll};
+    for (emulated_frame = 0; emulated_frame < row.frames; ++emulated_frame)
+        hb::run_frame(row, m, emulated_frame, calls);
+    dll.close();
+    dll.unload();
+    emulated_memory = nullptr;
+
+    const std::vector<piece_start> kept = pieces(folder);
+    ASSERT_FALSE(kept.empty());
+    if (row.max_mb != 0) {
+        EXPECT_GE(kept.size(), 2u) << "the cap cut the session into pieces";
+    }
+    EXPECT_EQ(kept[0].first_frame, 0u) << "the cap deletes no piece at these sizes";
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const uint32_t begin = kept[k].first_frame;
+        const uint32_t end = k + 1 < kept.size() ? kept[k + 1].first_frame : row.frames;
+        const bool reads_ahead = &twin == &debug_twins[1]; // the complete plug-in's sprites of line 0
+        std::vector<std::string> expect = {verify_line(end - begin, hb::pictures_checked(row, begin, end, reads_ahead))};
+        if (hb::first_unchecked(row, begin, reads_ahead)) expect.push_back("note: 1 pictures not checked");
+        write_expect(folder, kept[k].name, expect);
+    }
+    const debug_log log = folder.log();
+    EXPECT_TRUE(log.findings.empty()) << as_text(log);
+}
+
+std::vector<emulated_session> emulated_sessions() {
+    std::vector<emulated_session> all;
+    for (const debug_twin& twin : debug_twins)
+        for (const hb::behaviour& row : hb::rows) all.push_back({&twin, &row});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, emulated_host, ::testing::ValuesIn(emulated_sessions()),
+                         [](const ::testing::TestParamInfo<emulated_session>& info) {
+                             return std::string(info.param.row->name) + "_" + info.param.twin->label;
+                         });
 
 } // namespace
