@@ -279,7 +279,7 @@ struct dll_calls {
 };
 
 struct emulated_session {
-    const debug_twin* twin;
+    const plugin_dll* twin;
     const hb::behaviour* row;
 };
 
@@ -292,7 +292,7 @@ protected:
 
 TEST_P(emulated_host, records_pieces_that_replay_into_its_plugin) {
     const hb::behaviour& row = *GetParam().row;
-    const debug_twin& twin = *GetParam().twin;
+    const plugin_dll& twin = *GetParam().twin;
     const std::string session = std::string(row.name) + "_" + twin.label;
     const std::string cap = std::to_string(row.max_mb);
     recording_folder folder(session.c_str(), row.max_mb != 0 ? cap.c_str() : nullptr);
@@ -325,7 +325,8 @@ TEST_P(emulated_host, records_pieces_that_replay_into_its_plugin) {
     for (size_t k = 0; k < kept.size(); ++k) {
         const uint32_t begin = kept[k].first_frame;
         const uint32_t end = k + 1 < kept.size() ? kept[k + 1].first_frame : row.frames;
-        const bool reads_ahead = &twin == &debug_twins[1]; // the complete plug-in's sprites of line 0
+        // The complete plug-in reads line 0's sprites ahead, at line 227.
+        const bool reads_ahead = twin.renderer == plugin_renderer::complete;
         std::vector<std::string> expect = {verify_line(end - begin, hb::pictures_checked(row, begin, end, reads_ahead))};
         if (hb::first_unchecked(row, begin, reads_ahead)) expect.push_back("note: 1 pictures not checked");
         write_expect(folder, kept[k].name, expect);
@@ -336,7 +337,7 @@ TEST_P(emulated_host, records_pieces_that_replay_into_its_plugin) {
 
 std::vector<emulated_session> emulated_sessions() {
     std::vector<emulated_session> all;
-    for (const debug_twin& twin : debug_twins)
+    for (const plugin_dll& twin : debug_twins)
         for (const hb::behaviour& row : hb::rows) all.push_back({&twin, &row});
     return all;
 }
