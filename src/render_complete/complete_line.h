@@ -80,6 +80,14 @@ constexpr uint8_t obj_window = 1u << 4;     // inside the OBJ window
 //     colour (index, obj_opaque) and obj_window.
 // `index` is the OBJ palette entry: 0-255 for 256-colour sprites, bank * 16
 // + colour for 16-colour ones.
+//
+// The line's sprite time: 1,210 cycles, 954 with DISPCNT bit 5 (H-blank
+// interval free).  Each entry whose box covers the line and reaches a screen
+// column costs its width, or for an affine sprite 10 + 2 * its box's width,
+// whether it is shown or not (OBJ-window, semi-transparent, OBJ mode 3, a
+// bitmap mode's tile below 512); a disabled entry and shape 3 have no box.
+// An entry is drawn, whole, while the entries before it took fewer cycles
+// than the budget; none is from the first that finds it spent.
 struct complete_obj_line {
     alignas(16) uint8_t index[240];
     alignas(16) uint8_t attr[240];

@@ -35,6 +35,11 @@ constexpr uint32_t attr0_256 = 1u << 13;
 constexpr uint32_t attr1_hflip = 1u << 12;
 constexpr uint32_t attr1_vflip = 1u << 13;
 
+constexpr uint16_t dispcnt_hblank_free = 1u << 5;
+// The cycles a line has for its sprites (fewer with the H-blank left free).
+constexpr int32_t line_cycles = 1210;
+constexpr int32_t line_cycles_hblank_free = 954;
+
 // What a line's sprites are read with.
 struct fill_state {
     const uint8_t* block;
@@ -241,6 +246,21 @@ bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, spr
     return true;
 }
 
+// The cycles of the line's sprite time that entry e (its box covers the
+// line) takes: 0 where its box reaches no screen column, else its width, or
+// for an affine sprite 10 + 2 x its box's width.
+int32_t cycles_of(const uint8_t* e) {
+    uint32_t attributes;
+    std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
+    const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
+    const bool affine = (a0 & attr0_affine) != 0;
+    const int32_t box_w = widths[(a0 >> 14) * 4 + (a1 >> 14)] << ((a0 >> 9) & (a0 >> 8) & 1u);
+    const int32_t x = static_cast<int32_t>(a1 & 0x1FF);
+    const int32_t left = x >= 256 ? x - 512 : x;
+    if (left + box_w <= 0 || left >= complete_width) return 0;
+    return affine ? 10 + 2 * box_w : box_w;
+}
+
 // Entry n (its box covers the line) merged into the line buffer.
 void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixels, complete_obj_line* objects) {
     const uint8_t* e = f.block + complete_regs::oam + 8 * n;
@@ -288,9 +308,17 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
                        (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
     // `inside` stays 0 outside the span being merged.
     alignas(16) static sprite_pixels pixels;
+    const int32_t budget = (dispcnt & dispcnt_hblank_free) ? line_cycles_hblank_free : line_cycles;
+    int32_t cycles = 0; // taken by the entries before
     // In OAM order: entry 0 first.
     for (uint32_t word = 0; word < 4; ++word) {
-        for (uint32_t bits = covering.words[word]; bits != 0; bits &= bits - 1)
-            fill_entry(f, 32 * word + static_cast<uint32_t>(__builtin_ctz(bits)), sse2, pixels, objects);
+        for (uint32_t bits = covering.words[word]; bits != 0; bits &= bits - 1) {
+            const uint32_t n = 32 * word + static_cast<uint32_t>(__builtin_ctz(bits));
+            const int32_t cost = cycles_of(block + complete_regs::oam + 8 * n);
+            if (cost == 0) continue;
+            if (cycles >= budget) return; // the line's time is spent: no later entry is drawn
+            cycles += cost;
+            fill_entry(f, n, sse2, pixels, objects);
+        }
     }
 }
