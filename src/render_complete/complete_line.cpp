@@ -113,6 +113,43 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
     }
 }
 
+// The line buffer as it is read out for the line on screen: horizontal
+// sprite mosaic (complete_line.h) with MOSAIC's OBJ width of this line's
+// block.  Where the width is 1 or no column has the mosaic flag, every
+// column shows itself: the buffer as it is.
+const complete_obj_line& read_out(const uint8_t* block, const complete_obj_line& objects) {
+    const int32_t w = ((io_reg(block, complete_regs::mosaic) >> 8) & 15) + 1;
+    if (w == 1) return objects;
+    uint64_t flags = 0;
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        uint64_t a;
+        std::memcpy(&a, objects.attr + x, 8);
+        flags |= a;
+    }
+    if ((flags & 0x0101010101010101ull * obj_mosaic) == 0) return objects;
+
+    alignas(16) static complete_obj_line shown;
+    shown = objects;
+    bool held = false;
+    uint8_t held_index = 0, held_attr = 0;
+    // `column`: x mod w.
+    for (int32_t x = 0, column = 0; x < complete_width; ++x, column = column + 1 == w ? 0 : column + 1) {
+        const uint8_t a = objects.attr[x];
+        if (!(a & obj_mosaic)) {
+            held = false;
+            continue;
+        }
+        if (column == 0 || !held || (a & obj_priority_mask) < (held_attr & obj_priority_mask)) {
+            held = true;
+            held_index = objects.index[x];
+            held_attr = a;
+        }
+        shown.index[x] = held_index;
+        shown.attr[x] = static_cast<uint8_t>((held_attr & ~obj_window) | (a & obj_window));
+    }
+    return shown;
+}
+
 } // namespace
 
 line_blend line_blend_of(const uint8_t* block) {
@@ -124,13 +161,14 @@ line_blend line_blend_of(const uint8_t* block) {
             capped(alpha & 31), capped((alpha >> 8) & 31), capped(evy)};
 }
 
-void complete_compose_line(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row) {
+void complete_compose_line(const complete_line_input& input, const complete_obj_line& buffer, uint16_t* row) {
     const uint16_t dispcnt = input.dispcnt;
     if (dispcnt & dispcnt_forced_blank) {
         for (int32_t x = 0; x < complete_width; ++x) row[x] = forced_blank_colour;
         return;
     }
     const uint8_t* block = input.block;
+    const complete_obj_line& objects = read_out(block, buffer);
     const int32_t mode = dispcnt & 7;
     const uint32_t layers = mode_layers[mode] & (dispcnt >> 8) & input.shown_layers;
     const bool sprites = mode < 6 && (dispcnt & dispcnt_obj) && (input.shown_layers & shown_obj);

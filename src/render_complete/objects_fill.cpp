@@ -11,9 +11,13 @@
 // it once): the run is worked out from the transform, and its texels found
 // 8 columns at a time (SSE2 when the processor has it), passing over blocks
 // of columns where the buffer already holds a colour in front of the sprite
-// (nothing the sprite has there would change them).  With mosaic each
-// column takes its block's first, and a row of whether each column lies
-// inside the sprite goes with the colours.
+// (nothing the sprite has there would change them).  A sprite with mosaic
+// takes its line from its vertical block's first and marks the columns it
+// sets with obj_mosaic (its horizontal blocks are made where the buffer is
+// read out, complete_line.cpp); an affine one covers its whole box, with
+// transparent pixels outside its texture.  An OBJ-window sprite with mosaic
+// takes each column from its block's first, and a row of whether each column
+// lies inside the sprite goes with the colours.
 #include <cstdint>
 #include <cstring>
 
@@ -101,12 +105,14 @@ void texel_row(const fill_state& f, const sprite& s, int32_t ty, bool hflip, uin
     }
 }
 
-void plain_pixels(const fill_state& f, const sprite& s, int32_t row, sprite_pixels& p, sprite_merge& m) {
+// `window`: an OBJ-window sprite, which takes its horizontal mosaic here
+// (the other sprites' is the read-out's matter).
+void plain_pixels(const fill_state& f, const sprite& s, int32_t row, bool window, sprite_pixels& p, sprite_merge& m) {
     // texels[i]: the sprite's column i counted from its left edge on the
     // screen (mirrored already when flipped).
     uint8_t* texels = p.texels + texels_pad;
     texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, (s.attr1 & attr1_hflip) != 0, texels);
-    if (s.mosaic) {
+    if (s.mosaic && window) {
         for (int32_t x = m.x0; x < m.x1; ++x) {
             const int32_t sx = x - x % f.mosaic_w - s.x;
             p.inside[x] = sx >= 0;
@@ -167,7 +173,23 @@ bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint
     const int32_t dy = row - s.box_h / 2;
     const int32_t centre = s.x + s.box_w / 2;
     const uint32_t w = static_cast<uint32_t>(s.w), h = static_cast<uint32_t>(s.h);
+    if (s.mosaic && in_front != nullptr) {
+        // Every column of the box takes a pixel: outside the texture a
+        // transparent one, which carries the mosaic flag.
+        for (int32_t x = x0; x < x1; ++x) {
+            const int32_t dx = x - centre;
+            const int32_t tx = ((pa * dx + pb * dy) >> 8) + s.w / 2;
+            const int32_t ty = ((pc * dx + pd * dy) >> 8) + s.h / 2;
+            const bool inside = static_cast<uint32_t>(tx) < w && static_cast<uint32_t>(ty) < h;
+            p.colour[x] = inside ? texel(f, s, tx, ty) : 0;
+        }
+        m.colours = p.colour;
+        m.first_column = 0;
+        m.inside = nullptr;
+        return true;
+    }
     if (s.mosaic) {
+        // An OBJ-window sprite: each column the texel at its block's first.
         for (int32_t x = x0; x < x1; ++x) {
             const int32_t sx = x - x % f.mosaic_w;
             const int32_t dx = sx - centre;
@@ -235,7 +257,8 @@ bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, spr
     if (merge.x0 >= merge.x1) return false;
     s.colours256 = (a0 & attr0_256) != 0;
     merge.bank = static_cast<uint8_t>(s.colours256 ? 0u : (attr2 >> 12) * 16u);
-    merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> 10) & 3u) == 1 ? obj_semi : 0u));
+    merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> 10) & 3u) == 1 ? obj_semi : 0u) |
+                                      (s.mosaic ? obj_mosaic : 0u));
     if (f.one_dimensional) {
         s.stride = static_cast<uint32_t>(s.w >> 3) * (s.colours256 ? 2u : 1u);
     } else {
@@ -277,7 +300,7 @@ void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixel
                            merge))
             return;
     } else {
-        plain_pixels(f, s, row, pixels, merge);
+        plain_pixels(f, s, row, window, pixels, merge);
     }
     if (sse2) {
         (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(merge, objects);

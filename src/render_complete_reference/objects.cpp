@@ -149,15 +149,18 @@ void apply(const sprite& s, uint32_t index, uint8_t* buffer_index, uint8_t* attr
         if (index != 0) *attr |= obj_window;
         return;
     }
-    const uint8_t semi = s.mode == obj_mode::semi ? obj_semi : 0;
+    // The sprite's own bits go with the priority it sets: its semi-transparent
+    // flag and its mosaic flag.
+    const uint8_t own = static_cast<uint8_t>(s.priority | (s.mode == obj_mode::semi ? obj_semi : 0) |
+                                             (s.mosaic ? obj_mosaic : 0));
     const uint8_t stored_priority = *attr & obj_priority_mask;
     if (index != 0) {
         if (!(*attr & obj_opaque) || stored_priority > s.priority) {
             *buffer_index = static_cast<uint8_t>(index);
-            *attr = static_cast<uint8_t>(s.priority | obj_opaque | semi | (*attr & obj_window));
+            *attr = static_cast<uint8_t>(own | obj_opaque | (*attr & obj_window));
         }
     } else if (s.priority < stored_priority) {
-        *attr = static_cast<uint8_t>((*attr & (obj_opaque | obj_window)) | s.priority | semi);
+        *attr = static_cast<uint8_t>((*attr & (obj_opaque | obj_window)) | own);
     }
 }
 
@@ -176,7 +179,7 @@ void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj
     // Modes 6 and 7 show no sprites.
     if (mode >= 6) return;
     const bool one_dimensional = (dispcnt & dispcnt_one_dimensional) != 0;
-    const mosaic_sizes mosaic = obj_mosaic(block);
+    const mosaic_sizes mosaic = sprite_mosaic(block);
     const int32_t budget = (dispcnt & dispcnt_hblank_free) ? line_cycles_hblank_free : line_cycles;
 
     int32_t cycles = 0; // taken by the entries before k
@@ -194,11 +197,15 @@ void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj
 
         const int32_t first = s.x < 0 ? 0 : s.x;
         const int32_t end = s.x + s.box_w < screen_width ? s.x + s.box_w : screen_width;
+        const bool window = s.mode == obj_mode::window;
         for (int32_t x = first; x < end; ++x) {
-            // With mosaic, the screen point at the start of the pixel's block.
+            // With mosaic, the line at the start of the pixel's block.  The
+            // block's column is the read-out's matter (complete_reference_line),
+            // except for an OBJ-window sprite, which takes the column at the
+            // start of its block here.
             int32_t sx = x, sy = line;
             if (s.mosaic) {
-                sx -= sx % mosaic.width;
+                if (window) sx -= sx % mosaic.width;
                 sy -= sy % mosaic.height;
             }
             const int32_t bx = sx - s.x;
@@ -206,7 +213,12 @@ void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj
             if (bx < 0 || bx >= s.box_w || by >= s.box_h) continue; // the block starts outside
 
             int32_t tx, ty;
-            if (!texture_point(block, s, bx, by, &tx, &ty)) continue; // outside the texture
+            if (!texture_point(block, s, bx, by, &tx, &ty)) {
+                // Outside the texture: nothing, but a mosaic sprite's column
+                // there is a transparent pixel of it.
+                if (s.mosaic && !window) apply(s, 0, &objects->index[x], &objects->attr[x]);
+                continue;
+            }
             apply(s, texture_index(block, s, one_dimensional, tx, ty), &objects->index[x], &objects->attr[x]);
         }
     }
