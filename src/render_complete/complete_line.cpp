@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr uint16_t dispcnt_forced_blank = 1u << 7;
-constexpr uint16_t dispcnt_obj = 1u << 12;
-constexpr uint16_t dispcnt_windows = 0xE000; // WIN0, WIN1, the OBJ window
 constexpr uint16_t forced_blank_colour = 0x7FFF;
 
 // The backgrounds each mode has (bit n: BGn); modes 6 and 7 none.
@@ -33,7 +30,7 @@ layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_prio
     // Bit n of by_priority[p]: BGn is shown with priority p.
     uint32_t by_priority[4] = {0, 0, 0, 0};
     for (uint32_t n = 0; n < 4; ++n) {
-        if (layers & (1u << n)) by_priority[io_reg(block, complete_regs::bgcnt + 2 * n) & 3] |= 1u << n;
+        if (layers & (1u << n)) by_priority[io_reg(block, bgcnt_offset(static_cast<int32_t>(n))) & bgcnt_priority_mask] |= 1u << n;
     }
     layer_stack stack;
     stack.count = 0;
@@ -118,7 +115,7 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
 // block.  Where the width is 1 or no column has the mosaic flag, every
 // column shows itself: the buffer as it is.
 const complete_obj_line& read_out(const uint8_t* block, const complete_obj_line& objects) {
-    const int32_t w = ((io_reg(block, complete_regs::mosaic) >> 8) & 15) + 1;
+    const int32_t w = ((io_reg(block, reg_mosaic) >> 8) & 15) + 1;
     if (w == 1) return objects;
     uint64_t flags = 0;
     for (int32_t x = 0; x < complete_width; x += 8) {
@@ -153,9 +150,9 @@ const complete_obj_line& read_out(const uint8_t* block, const complete_obj_line&
 } // namespace
 
 line_blend line_blend_of(const uint8_t* block) {
-    const uint16_t cnt = io_reg(block, complete_regs::bldcnt);
-    const uint16_t alpha = io_reg(block, complete_regs::bldalpha);
-    const int32_t evy = io_reg(block, complete_regs::bldy) & 31;
+    const uint16_t cnt = io_reg(block, reg_bldcnt);
+    const uint16_t alpha = io_reg(block, reg_bldalpha);
+    const int32_t evy = io_reg(block, reg_bldy) & 31;
     auto capped = [](int32_t v) { return v > 16 ? 16 : v; };
     return {static_cast<uint16_t>(cnt & 0x3F), static_cast<uint16_t>((cnt >> 8) & 0x3F), (cnt >> 6) & 3,
             capped(alpha & 31), capped((alpha >> 8) & 31), capped(evy)};
@@ -171,12 +168,12 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     const complete_obj_line& objects = read_out(block, buffer);
     const int32_t mode = dispcnt & 7;
     const uint32_t layers = mode_layers[mode] & (dispcnt >> 8) & input.shown_layers;
-    const bool sprites = mode < 6 && (dispcnt & dispcnt_obj) && (input.shown_layers & shown_obj);
+    const bool sprites = mode < 6 && (dispcnt & dispcnt_obj_on) && (input.shown_layers & shown_obj);
 
     compose_rows rows;
     for (const uint16_t*& bg : rows.bg) bg = nullptr;
     // Modes 6 and 7 compose as if the line buffer were empty: no OBJ window.
-    const uint16_t window_dispcnt = mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj) : dispcnt;
+    const uint16_t window_dispcnt = mode >= 6 ? static_cast<uint16_t>(dispcnt & ~dispcnt_obj_on) : dispcnt;
     complete_window_mask(block, input.line, window_dispcnt, objects, window_mask);
     const uint32_t sprite_priorities =
         sprites ? (cpu_features.sse2 ? sprite_row_sse2 : sprite_row_scalar)(objects, obj_values) : 0;
@@ -184,7 +181,7 @@ void complete_compose_line(const complete_line_input& input, const complete_obj_
     rows.obj_attr = objects.attr;
     rows.mask = window_mask;
     rows.open_mask = (window_dispcnt & dispcnt_windows) == 0;
-    rows.palettes = block + complete_regs::bg_palette;
+    rows.palettes = block + bg_palette_offset;
     rows.direct = static_cast<uint16_t>(mode == 3 || mode == 5 ? 1u << 2 : 0u);
 
     layer_stack stack = stack_of(block, layers, sprite_priorities);

@@ -28,18 +28,8 @@
 
 namespace {
 
-constexpr int32_t widths[16] = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
-constexpr int32_t heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
-constexpr uint32_t tile_mask = complete_regs::obj_tiles_size - 1;
+constexpr uint32_t tile_mask = obj_tiles_size - 1;
 
-constexpr uint32_t attr0_affine = 1u << 8;
-constexpr uint32_t attr0_double = 1u << 9; // affine; otherwise: disabled
-constexpr uint32_t attr0_mosaic = 1u << 12;
-constexpr uint32_t attr0_256 = 1u << 13;
-constexpr uint32_t attr1_hflip = 1u << 12;
-constexpr uint32_t attr1_vflip = 1u << 13;
-
-constexpr uint16_t dispcnt_hblank_free = 1u << 5;
 // The cycles a line has for its sprites (fewer with the H-blank left free).
 constexpr int32_t line_cycles = 1210;
 constexpr int32_t line_cycles_hblank_free = 954;
@@ -57,7 +47,7 @@ struct fill_state {
 // One sprite, decoded.
 struct sprite {
     int32_t x, w, h, box_w, box_h;
-    uint32_t tile, attr1;
+    uint32_t tile, attributes; // attributes 0 and 1 as one word
     bool colours256, affine, mosaic;
     uint32_t stride; // tile units from one tile row of the sprite to the next
     uint32_t row_shift; // log2(stride * 32): bytes from one tile row to the next
@@ -111,7 +101,7 @@ void plain_pixels(const fill_state& f, const sprite& s, int32_t row, bool window
     // texels[i]: the sprite's column i counted from its left edge on the
     // screen (mirrored already when flipped).
     uint8_t* texels = p.texels + texels_pad;
-    texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, (s.attr1 & attr1_hflip) != 0, texels);
+    texel_row(f, s, (s.attributes & attr_vflip) ? s.h - 1 - row : row, (s.attributes & attr_hflip) != 0, texels);
     if (s.mosaic && window) {
         for (int32_t x = m.x0; x < m.x1; ++x) {
             const int32_t sx = x - x % f.mosaic_w - s.x;
@@ -165,11 +155,11 @@ template <bool colours256>
 bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint8_t* in_front, uint32_t priority,
                    bool sse2, sprite_pixels& p, sprite_merge& m) {
     const int32_t x0 = m.x0, x1 = m.x1;
-    const uint32_t group = complete_regs::oam + ((s.attr1 >> 9) & 31u) * 32;
-    const int32_t pa = static_cast<int16_t>(block_read16(f.block, group + 6));
-    const int32_t pb = static_cast<int16_t>(block_read16(f.block, group + 14));
-    const int32_t pc = static_cast<int16_t>(block_read16(f.block, group + 22));
-    const int32_t pd = static_cast<int16_t>(block_read16(f.block, group + 30));
+    const uint8_t* group = f.block + oam_offset + ((s.attributes >> attr_group_shift) & 31u) * obj_group_size;
+    const int32_t pa = static_cast<int16_t>(read16(group + obj_group_pa));
+    const int32_t pb = static_cast<int16_t>(read16(group + obj_group_pb));
+    const int32_t pc = static_cast<int16_t>(read16(group + obj_group_pc));
+    const int32_t pd = static_cast<int16_t>(read16(group + obj_group_pd));
     const int32_t dy = row - s.box_h / 2;
     const int32_t centre = s.x + s.box_w / 2;
     const uint32_t w = static_cast<uint32_t>(s.w), h = static_cast<uint32_t>(s.h);
@@ -234,30 +224,31 @@ bool affine_pixels(const fill_state& f, const sprite& s, int32_t row, const uint
 // `row`); false when it shows nothing.  `row` becomes the sprite's line
 // (within its box) the pixels come from, `merge` what the merge needs.
 bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, sprite& s, int32_t& row, sprite_merge& merge) {
-    if (((a0 >> 10) & 3u) == 3) return false; // OBJ mode 3
-    const uint32_t attr2 = block_read16(e, 4);
+    if (((a0 >> attr_obj_mode_shift) & 3u) == 3) return false; // OBJ mode 3
+    const uint32_t attr2 = read16(e + 4);
     s.tile = attr2 & 0x3FFu;
     if (f.bitmap_mode && s.tile < 512) return false;
-    const uint32_t kind = (a0 >> 14) * 4 + (a1 >> 14);
-    s.attr1 = a1;
-    s.affine = (a0 & attr0_affine) != 0;
-    s.w = widths[kind];
-    s.h = heights[kind];
-    s.box_w = (a0 & (attr0_affine | attr0_double)) == (attr0_affine | attr0_double) ? 2 * s.w : s.w;
-    s.box_h = (a0 & (attr0_affine | attr0_double)) == (attr0_affine | attr0_double) ? 2 * s.h : s.h;
-    s.mosaic = (a0 & attr0_mosaic) != 0;
+    const uint32_t kind = (a0 >> attr_shape_shift) * 4 + (a1 >> (attr_size_shift - 16));
+    s.attributes = a0 | a1 << 16;
+    s.affine = (a0 & attr_affine) != 0;
+    s.w = obj_widths[kind];
+    s.h = obj_heights[kind];
+    const bool double_size = (a0 & (attr_affine | attr_double_size)) == (attr_affine | attr_double_size);
+    s.box_w = double_size ? 2 * s.w : s.w;
+    s.box_h = double_size ? 2 * s.h : s.h;
+    s.mosaic = (a0 & attr_mosaic) != 0;
     if (s.mosaic) {
-        row = (f.line - f.line % f.mosaic_h - static_cast<int32_t>(a0 & 0xFF)) & 255;
+        row = (f.line - f.line % f.mosaic_h - static_cast<int32_t>(a0 & attr_y_mask)) & 255;
         if (row >= s.box_h) return false; // the block's first line lies outside
     }
-    const int32_t x = static_cast<int32_t>(a1 & 0x1FF);
+    const int32_t x = static_cast<int32_t>(a1 & attr_x_mask);
     s.x = x >= 256 ? x - 512 : x;
     merge.x0 = s.x < 0 ? 0 : s.x;
     merge.x1 = s.x + s.box_w > complete_width ? complete_width : s.x + s.box_w;
     if (merge.x0 >= merge.x1) return false;
-    s.colours256 = (a0 & attr0_256) != 0;
+    s.colours256 = (a0 & attr_256_colours) != 0;
     merge.bank = static_cast<uint8_t>(s.colours256 ? 0u : (attr2 >> 12) * 16u);
-    merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> 10) & 3u) == 1 ? obj_semi : 0u) |
+    merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> attr_obj_mode_shift) & 3u) == 1 ? obj_semi : 0u) |
                                       (s.mosaic ? obj_mosaic : 0u));
     if (f.one_dimensional) {
         s.stride = static_cast<uint32_t>(s.w >> 3) * (s.colours256 ? 2u : 1u);
@@ -276,9 +267,10 @@ int32_t cycles_of(const uint8_t* e) {
     uint32_t attributes;
     std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
     const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
-    const bool affine = (a0 & attr0_affine) != 0;
-    const int32_t box_w = widths[(a0 >> 14) * 4 + (a1 >> 14)] << ((a0 >> 9) & (a0 >> 8) & 1u);
-    const int32_t x = static_cast<int32_t>(a1 & 0x1FF);
+    const bool affine = (a0 & attr_affine) != 0;
+    const bool double_size = (a0 & (attr_affine | attr_double_size)) == (attr_affine | attr_double_size);
+    const int32_t box_w = obj_widths[(a0 >> attr_shape_shift) * 4 + (a1 >> (attr_size_shift - 16))] << (double_size ? 1 : 0);
+    const int32_t x = static_cast<int32_t>(a1 & attr_x_mask);
     const int32_t left = x >= 256 ? x - 512 : x;
     if (left + box_w <= 0 || left >= complete_width) return 0;
     return affine ? 10 + 2 * box_w : box_w;
@@ -286,15 +278,15 @@ int32_t cycles_of(const uint8_t* e) {
 
 // Entry n (its box covers the line) merged into the line buffer.
 void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixels, complete_obj_line* objects) {
-    const uint8_t* e = f.block + complete_regs::oam + 8 * n;
+    const uint8_t* e = f.block + oam_offset + oam_entry_size * n;
     uint32_t attributes;
     std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
     const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
     sprite s;
     sprite_merge merge;
-    int32_t row = (f.line - static_cast<int32_t>(a0 & 0xFF)) & 255;
+    int32_t row = (f.line - static_cast<int32_t>(a0 & attr_y_mask)) & 255;
     if (!decode(f, e, a0, a1, s, row, merge)) return;
-    const bool window = ((a0 >> 10) & 3u) == 2;
+    const bool window = ((a0 >> attr_obj_mode_shift) & 3u) == 2;
     if (s.affine) {
         if (!affine_pixels(f, s, row, window ? nullptr : objects->attr, merge.bits & obj_priority_mask, sse2, pixels,
                            merge))
@@ -321,13 +313,13 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
         std::memset(objects->index, 0, sizeof objects->index);
         std::memset(objects->attr, 3, sizeof objects->attr);
     }
-    const uint16_t dispcnt = io_reg(block, 0);
+    const uint16_t dispcnt = io_reg(block, reg_dispcnt);
     const int32_t mode = dispcnt & 7;
     if (mode >= 6) return; // modes 6 and 7 show no sprite
-    const covering_entries covering = entries_covering(block + complete_regs::oam, line);
+    const covering_entries covering = entries_covering(block + oam_offset, line);
     if ((covering.words[0] | covering.words[1] | covering.words[2] | covering.words[3]) == 0) return;
-    const uint16_t mosaic = io_reg(block, complete_regs::mosaic);
-    const fill_state f{block,        block + complete_regs::obj_tiles, line, mode >= 3, (dispcnt & (1u << 6)) != 0,
+    const uint16_t mosaic = io_reg(block, reg_mosaic);
+    const fill_state f{block,        block + obj_tile_offset, line, mode >= 3, (dispcnt & dispcnt_obj_1d) != 0,
                        (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
     // `inside` stays 0 outside the span being merged.
     alignas(16) static sprite_pixels pixels;
@@ -337,7 +329,7 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
     for (uint32_t word = 0; word < 4; ++word) {
         for (uint32_t bits = covering.words[word]; bits != 0; bits &= bits - 1) {
             const uint32_t n = 32 * word + static_cast<uint32_t>(__builtin_ctz(bits));
-            const int32_t cost = cycles_of(block + complete_regs::oam + 8 * n);
+            const int32_t cost = cycles_of(block + oam_offset + oam_entry_size * n);
             if (cost == 0) continue;
             if (cycles >= budget) return; // the line's time is spent: no later entry is drawn
             cycles += cost;

@@ -24,7 +24,8 @@ constexpr uint16_t dispcnt_one_dimensional = 1u << 6;
 constexpr int32_t line_cycles = 1210;
 constexpr int32_t line_cycles_hblank_free = 954;
 
-// Width and height by shape * 4 + size; shape 3 is not shown.
+// Width and height by shape * 4 + size; shape 3 is not shown.  The
+// reference's own tables (block_reads.h says why).
 constexpr std::array<int32_t, 12> widths = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32};
 constexpr std::array<int32_t, 12> heights = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64};
 

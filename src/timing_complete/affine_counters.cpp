@@ -18,14 +18,13 @@
 
 namespace {
 
-constexpr int32_t visible_lines = 160;
 constexpr uint32_t counter_bits = 0x0FFFFFFF;
 
 // Per counter (BG2X, BG2Y, BG3X, BG3Y, in register order): its register,
 // the step added after each line and the register value last loaded.
-constexpr std::array<uint32_t, 4> counter_register = {0x028, 0x02C, 0x038, 0x03C};
-constexpr std::array<uint32_t, 4> step_register = {0x022, 0x026, 0x032, 0x036};
-constexpr std::array<uint32_t, 2> layer_control = {0x00C, 0x00E}; // BG2CNT, BG3CNT
+constexpr std::array<uint32_t, 4> counter_register = {reg_bg2x, reg_bg2y, reg_bg3x, reg_bg3y};
+constexpr std::array<uint32_t, 4> step_register = {reg_bg2pb, reg_bg2pd, reg_bg3pb, reg_bg3pd};
+constexpr std::array<uint32_t, 2> layer_control = {bgcnt_offset(2), bgcnt_offset(3)};
 
 // Lines of this frame after which a register counts as written on every
 // line.
