@@ -62,9 +62,34 @@ void background_row(const complete_line_input& in, int32_t n, row_cover cover, u
     }
 }
 
+// The depth row a background is read with where the windows hide it at
+// some pixels: those pixels decided (`need`), the others as `depth` says
+// (null: none decided yet).  Its margins hold `need`.
+const uint8_t* with_hidden_pixels(const uint8_t* depth, const uint8_t* mask, uint8_t bit, uint8_t need) {
+    alignas(16) static uint8_t hidden_row[8 + complete_width + 8];
+    uint8_t* hidden = hidden_row + 8;
+    std::memset(hidden_row, need, 8);
+    std::memset(hidden + complete_width, need, 8);
+    // 8 pixels a step: where the mask byte has `bit`, the depth byte; else `need`.
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        uint64_t m, d = 0;
+        std::memcpy(&m, mask + x, 8);
+        if (depth != nullptr) std::memcpy(&d, depth + x, 8);
+        // Each byte's `bit` moved to its bit 0, then spread over the byte.
+        const uint64_t shown = ((m >> __builtin_ctz(bit)) & ones) * 0xFF;
+        const uint64_t out = (d & shown) | (need * ones & ~shown);
+        std::memcpy(hidden + x, &out, 8);
+    }
+    return hidden;
+}
+
 // The stack's layers read from the front to the back, each background only
-// where the layers in front leave its pixels undecided; the layers behind
-// the point where every pixel is decided are dropped from the stack.
+// where the layers in front leave its pixels undecided and its window area
+// shows it; the layers behind the point where every pixel is decided are
+// dropped from the stack.  A background's pixels the windows hide are
+// passed over like decided ones: every reader of a row (the depth rows, the
+// compose pass) tests the window bit first.
 void read_layers(const complete_line_input& in, const complete_obj_line& objects, uint8_t need, layer_stack& stack,
                  compose_rows& rows) {
     alignas(16) static uint8_t depth_row[8 + complete_width + 8];
@@ -80,6 +105,11 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
     };
     const bool sse2 = cpu_features.sse2 != 0;
     const uint8_t* mask = rows.open_mask ? nullptr : window_mask;
+    // The layers every pixel's window area shows.
+    uint32_t shown_everywhere = mask_layers;
+    if (mask != nullptr) {
+        for (int32_t x = 0; x < complete_width; ++x) shown_everywhere &= mask[x];
+    }
     bool any_in_front = false; // the depth row still all 0: nothing to pass over
     for (int32_t k = stack.count - 1; k >= 0; --k) {
         const int32_t n = stack.layer[k];
@@ -91,7 +121,11 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
             any_in_front = true;
         } else {
             uint16_t* row = bg_rows[n] + row_slack;
-            background_row(in, n, {any_in_front ? depth : nullptr, need}, row);
+            const uint8_t* in_front = any_in_front ? depth : nullptr;
+            const uint8_t bit = static_cast<uint8_t>(1u << n);
+            background_row(in, n,
+                           {(shown_everywhere & bit) ? in_front : with_hidden_pixels(in_front, mask, bit, need), need},
+                           row);
             any_in_front = true;
             rows.bg[n] = row;
             if (k != 0) depth_row_set();
