@@ -108,7 +108,13 @@ void read_layers(const complete_line_input& in, const complete_obj_line& objects
     // The layers every pixel's window area shows.
     uint32_t shown_everywhere = mask_layers;
     if (mask != nullptr) {
-        for (int32_t x = 0; x < complete_width; ++x) shown_everywhere &= mask[x];
+        uint64_t all = ~0ull;
+        for (int32_t x = 0; x < complete_width; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, mask + x, 8);
+            all &= eight;
+        }
+        for (int32_t byte = 0; byte < 8; ++byte) shown_everywhere &= static_cast<uint32_t>(all >> (8 * byte));
     }
     bool any_in_front = false; // the depth row still all 0: nothing to pass over
     for (int32_t k = stack.count - 1; k >= 0; --k) {

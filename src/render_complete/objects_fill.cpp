@@ -220,14 +220,9 @@ bool affine_pixels(const fill_state& f, const sprite& s, int32_t row, const uint
     return (s.colours256 ? affine_texels<true> : affine_texels<false>)(f, s, row, in_front, priority, sse2, p, m);
 }
 
-// Decodes OAM entry e (attributes a0, a1, whose box covers the line at
-// `row`); false when it shows nothing.  `row` becomes the sprite's line
-// (within its box) the pixels come from, `merge` what the merge needs.
-bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, sprite& s, int32_t& row, sprite_merge& merge) {
-    if (((a0 >> attr_obj_mode_shift) & 3u) == 3) return false; // OBJ mode 3
-    const uint32_t attr2 = read16(e + 4);
-    s.tile = attr2 & 0x3FFu;
-    if (f.bitmap_mode && s.tile < 512) return false;
+// Places OAM entry n's box (attributes a0, a1; it covers the line) on the
+// screen's columns: false when it reaches none.
+bool place(uint32_t a0, uint32_t a1, sprite& s, sprite_merge& merge) {
     const uint32_t kind = (a0 >> attr_shape_shift) * 4 + (a1 >> (attr_size_shift - 16));
     s.attributes = a0 | a1 << 16;
     s.affine = (a0 & attr_affine) != 0;
@@ -236,16 +231,26 @@ bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, spr
     const bool double_size = (a0 & (attr_affine | attr_double_size)) == (attr_affine | attr_double_size);
     s.box_w = double_size ? 2 * s.w : s.w;
     s.box_h = double_size ? 2 * s.h : s.h;
+    const int32_t x = static_cast<int32_t>(a1 & attr_x_mask);
+    s.x = x >= 256 ? x - 512 : x;
+    merge.x0 = s.x < 0 ? 0 : s.x;
+    merge.x1 = s.x + s.box_w > complete_width ? complete_width : s.x + s.box_w;
+    return merge.x0 < merge.x1;
+}
+
+// Decodes the rest of a placed entry (e: its attributes); false when it
+// shows nothing.  `row` becomes the sprite's line (within its box) the
+// pixels come from, `merge` what the merge needs.
+bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, sprite& s, int32_t& row, sprite_merge& merge) {
+    if (((a0 >> attr_obj_mode_shift) & 3u) == 3) return false; // OBJ mode 3
+    const uint32_t attr2 = read16(e + 4);
+    s.tile = attr2 & 0x3FFu;
+    if (f.bitmap_mode && s.tile < 512) return false;
     s.mosaic = (a0 & attr_mosaic) != 0;
     if (s.mosaic) {
         row = (f.line - f.line % f.mosaic_h - static_cast<int32_t>(a0 & attr_y_mask)) & 255;
         if (row >= s.box_h) return false; // the block's first line lies outside
     }
-    const int32_t x = static_cast<int32_t>(a1 & attr_x_mask);
-    s.x = x >= 256 ? x - 512 : x;
-    merge.x0 = s.x < 0 ? 0 : s.x;
-    merge.x1 = s.x + s.box_w > complete_width ? complete_width : s.x + s.box_w;
-    if (merge.x0 >= merge.x1) return false;
     s.colours256 = (a0 & attr_256_colours) != 0;
     merge.bank = static_cast<uint8_t>(s.colours256 ? 0u : (attr2 >> 12) * 16u);
     merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> attr_obj_mode_shift) & 3u) == 1 ? obj_semi : 0u) |
@@ -260,37 +265,30 @@ bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, spr
     return true;
 }
 
-// The cycles of the line's sprite time that entry e (its box covers the
-// line) takes: 0 where its box reaches no screen column, else its width, or
-// for an affine sprite 10 + 2 x its box's width.
-int32_t cycles_of(const uint8_t* e) {
-    uint32_t attributes;
-    std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
-    const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
-    const bool affine = (a0 & attr_affine) != 0;
-    const bool double_size = (a0 & (attr_affine | attr_double_size)) == (attr_affine | attr_double_size);
-    const int32_t box_w = obj_widths[(a0 >> attr_shape_shift) * 4 + (a1 >> (attr_size_shift - 16))] << (double_size ? 1 : 0);
-    const int32_t x = static_cast<int32_t>(a1 & attr_x_mask);
-    const int32_t left = x >= 256 ? x - 512 : x;
-    if (left + box_w <= 0 || left >= complete_width) return 0;
-    return affine ? 10 + 2 * box_w : box_w;
-}
-
-// Entry n (its box covers the line) merged into the line buffer.
-void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixels, complete_obj_line* objects) {
+// Entry n (its box covers the line) merged into the line buffer, within
+// the line's sprite time: `cycles`, the time the entries before it took,
+// is less than `budget` or it is not drawn, and it adds its own (its width,
+// an affine one 10 + 2 x its box's width) where its box reaches a screen
+// column, shown or not.  False once the time is spent: no later entry is
+// drawn.
+bool fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixels, complete_obj_line* objects,
+                int32_t budget, int32_t& cycles) {
     const uint8_t* e = f.block + oam_offset + oam_entry_size * n;
     uint32_t attributes;
     std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
     const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
     sprite s;
     sprite_merge merge;
+    if (!place(a0, a1, s, merge)) return true; // no screen column: no time
+    if (cycles >= budget) return false;
+    cycles += s.affine ? 10 + 2 * s.box_w : s.box_w;
     int32_t row = (f.line - static_cast<int32_t>(a0 & attr_y_mask)) & 255;
-    if (!decode(f, e, a0, a1, s, row, merge)) return;
+    if (!decode(f, e, a0, s, row, merge)) return true;
     const bool window = ((a0 >> attr_obj_mode_shift) & 3u) == 2;
     if (s.affine) {
         if (!affine_pixels(f, s, row, window ? nullptr : objects->attr, merge.bits & obj_priority_mask, sse2, pixels,
                            merge))
-            return;
+            return true;
     } else {
         plain_pixels(f, s, row, window, pixels, merge);
     }
@@ -301,6 +299,7 @@ void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixel
     }
     // `inside` stays 0 outside the span being merged.
     if (merge.inside != nullptr) std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
+    return true;
 }
 
 } // namespace
@@ -328,12 +327,9 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
     // In OAM order: entry 0 first.
     for (uint32_t word = 0; word < 4; ++word) {
         for (uint32_t bits = covering.words[word]; bits != 0; bits &= bits - 1) {
-            const uint32_t n = 32 * word + static_cast<uint32_t>(__builtin_ctz(bits));
-            const int32_t cost = cycles_of(block + oam_offset + oam_entry_size * n);
-            if (cost == 0) continue;
-            if (cycles >= budget) return; // the line's time is spent: no later entry is drawn
-            cycles += cost;
-            fill_entry(f, n, sse2, pixels, objects);
+            if (!fill_entry(f, 32 * word + static_cast<uint32_t>(__builtin_ctz(bits)), sse2, pixels, objects, budget,
+                            cycles))
+                return;
         }
     }
 }
