@@ -30,7 +30,8 @@ layer_stack stack_of(const uint8_t* block, uint32_t layers, uint32_t sprite_prio
     // Bit n of by_priority[p]: BGn is shown with priority p.
     uint32_t by_priority[4] = {0, 0, 0, 0};
     for (uint32_t n = 0; n < 4; ++n) {
-        if (layers & (1u << n)) by_priority[io_reg(block, bgcnt_offset(static_cast<int32_t>(n))) & bgcnt_priority_mask] |= 1u << n;
+        if (layers & (1u << n))
+            by_priority[io_reg(block, bgcnt_offset(static_cast<int32_t>(n))) & bgcnt_priority_mask] |= 1u << n;
     }
     layer_stack stack;
     stack.count = 0;

@@ -48,8 +48,9 @@ PIXTREL_COMPLETE_DIFF_NO_COVERAGE inline difference compare_rows(const uint16_t*
 
 // "line L, <what>: first difference at pixel x: 0x.., reference 0x..".
 inline void describe(const difference& d, int32_t line, char* text, std::size_t size) {
-    std::snprintf(text, size, "line %d, %s: first difference at pixel %d: 0x%04X, reference 0x%04X", static_cast<int>(line),
-                  d.what, static_cast<int>(d.pixel), static_cast<unsigned>(d.got), static_cast<unsigned>(d.want));
+    std::snprintf(text, size, "line %d, %s: first difference at pixel %d: 0x%04X, reference 0x%04X",
+                  static_cast<int>(line), d.what, static_cast<int>(d.pixel), static_cast<unsigned>(d.got),
+                  static_cast<unsigned>(d.want));
 }
 
 } // namespace complete_diff

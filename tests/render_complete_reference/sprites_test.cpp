@@ -334,7 +334,8 @@ TEST_P(sprites, mosaic_fills_own_columns_from_the_vertical_blocks_first_line) {
                     EXPECT_TRUE(empty_at(o, x)) << "line " << line;
                 } else {
                     EXPECT_EQ(o.attr[x], obj_opaque | obj_mosaic) << "line " << line << " column " << x;
-                    EXPECT_EQ(o.index[x], pattern_index(hflip ? 15 - bx : bx, ty)) << "line " << line << " column " << x;
+                    EXPECT_EQ(o.index[x], pattern_index(hflip ? 15 - bx : bx, ty))
+                        << "line " << line << " column " << x;
                 }
             }
         }

@@ -86,8 +86,10 @@ protected:
                 memory()[PIXTREL_OBJ_TILES + 32 + 4 * row + i] = static_cast<uint8_t>(i == 2 ? 0x60 : bytes[i]);
             }
         }
-        for (int32_t bank = 0; bank < 8; ++bank)
-            for (int32_t column = 0; column < 8; ++column) set_obj_palette(16 * bank + column + 1, column_colour(bank, column));
+        for (int32_t bank = 0; bank < 8; ++bank) {
+            for (int32_t column = 0; column < 8; ++column)
+                set_obj_palette(16 * bank + column + 1, column_colour(bank, column));
+        }
         set_io16(0x000, 0x1040); // OBJ on, 1D
         set_io16(0x04C, static_cast<uint16_t>((c.width - 1) << 8));
         for (int k = 0; k < 128; ++k) oam(k, 0x0200, 0, 0);
