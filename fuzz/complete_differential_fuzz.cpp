@@ -13,19 +13,20 @@
 
 #include "complete_line_program.h"
 #include "plugin/state.h"
+#include "render_complete_reference/line_comparison.h"
 
 namespace {
 
 uint8_t* background = nullptr;
 uint8_t* block = nullptr;
 
-void report_row(const char* path, const complete_line_input& in, const uint16_t* want, const uint16_t* got) {
-    for (int32_t x = 0; x < 240; ++x) {
-        if (want[x] == got[x]) continue;
-        std::fprintf(stderr, "the %s row of line %d differs first at pixel %d: 0x%04X, reference 0x%04X\n", path,
-                     in.line, x, got[x], want[x]);
-        __builtin_trap();
-    }
+// Stops the run at a difference, naming it.
+void report(const char* path, const complete_diff::difference& d, int32_t line) {
+    if (d.what == nullptr) return;
+    char text[200];
+    complete_diff::describe(d, line, text, sizeof text);
+    std::fprintf(stderr, "the %s path: %s\n", path, text);
+    __builtin_trap();
 }
 
 } // namespace
@@ -46,23 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const uint8_t sse2 : {0, 1}) {
         cpu_features = {sse2, sse2};
         complete_fill_objects(block, in.line, &fast_objects);
-        for (int32_t x = 0; x < 240; ++x) {
-            if (fast_objects.index[x] == reference_objects.index[x] && fast_objects.attr[x] == reference_objects.attr[x])
-                continue;
-            std::fprintf(stderr, "line %d's sprite buffer (%s) differs first at pixel %d: index %d attr 0x%02X, "
-                         "reference index %d attr 0x%02X\n", in.line, sse2 ? "SSE2" : "scalar", x, fast_objects.index[x],
-                         fast_objects.attr[x], reference_objects.index[x], reference_objects.attr[x]);
-            __builtin_trap();
-        }
+        report(sse2 ? "SSE2" : "scalar", complete_diff::compare_objects(fast_objects, reference_objects), in.line);
     }
     uint16_t want[240], got[240];
     complete_reference_line(in, reference_objects, want);
     cpu_features = {0, 0};
     complete_compose_line(in, reference_objects, got);
-    report_row("scalar", in, want, got);
+    report("scalar", complete_diff::compare_rows(got, want), in.line);
     cpu_features = {1, 1};
     complete_compose_line(in, reference_objects, got);
-    report_row("SSE2", in, want, got);
+    report("SSE2", complete_diff::compare_rows(got, want), in.line);
 
     // Back to the background for the next run.
     std::memcpy(block + complete_program::io, background + complete_program::io, complete_program::io_bytes);

@@ -20,16 +20,16 @@ struct affine_steps {
 };
 
 affine_steps steps_of(const uint8_t* block, int32_t layer) {
-    const uint32_t reg = complete_regs::bg2pa + (layer == 3 ? 0x10u : 0u);
-    return {static_cast<int16_t>(io_reg(block, reg)), static_cast<int16_t>(io_reg(block, reg + 4))};
+    const uint32_t bg = layer == 3 ? bg3_affine_offset : 0u;
+    return {static_cast<int16_t>(io_reg(block, reg_bg2pa + bg)), static_cast<int16_t>(io_reg(block, reg_bg2pc + bg))};
 }
 
 } // namespace
 
 bg_mosaic bg_mosaic_of(const uint8_t* block, int32_t layer, int32_t line) {
-    const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
-    if ((cnt & (1u << 6)) == 0) return {1, line};
-    const uint16_t m = io_reg(block, complete_regs::mosaic);
+    const uint16_t cnt = io_reg(block, bgcnt_offset(layer));
+    if ((cnt & bgcnt_mosaic) == 0) return {1, line};
+    const uint16_t m = io_reg(block, reg_mosaic);
     const int32_t h = (m >> 4 & 15) + 1;
     return {(m & 15) + 1, line - line % h};
 }
@@ -66,7 +66,7 @@ void affine_pixels(const affine_layer& l, int32_t x, int32_t y, affine_steps s, 
         ty &= size - 1;
         const uint32_t map_address =
             l.screen_base + (static_cast<uint32_t>(ty >> 3) << (l.size_shift - 3)) + static_cast<uint32_t>(tx >> 3);
-        const uint32_t tile = map_address < complete_regs::bg_vram_end ? block[map_address] : 0u;
+        const uint32_t tile = map_address < bg_vram_size ? block[map_address] : 0u;
         // At most 0xC000 + 255 * 64 + 63: always below 0x10000.
         const uint32_t c = block[l.char_base + tile * 64 + static_cast<uint32_t>(ty & 7) * 8 + static_cast<uint32_t>(tx & 7)];
         row[i] = pixel_index(c, c);
@@ -78,9 +78,9 @@ void affine_pixels(const affine_layer& l, int32_t x, int32_t y, affine_steps s, 
 void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int32_t ref_y, int32_t mosaic_width,
                          row_cover cover, uint16_t* row) {
     if (mosaic_width > 1) cover.depth = nullptr; // a mosaic block shows its first pixel
-    const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
+    const uint16_t cnt = io_reg(block, bgcnt_offset(layer));
     const affine_layer l{block, ((cnt >> 2) & 3u) * 0x4000, ((cnt >> 8) & 31u) * 0x800, 7 + (cnt >> 14),
-                         (cnt & (1u << 13)) != 0};
+                         (cnt & bgcnt_wrap) != 0};
     const affine_steps s = steps_of(block, layer);
     const int32_t size = 1 << l.size_shift;
     auto inside = [size](int32_t px, int32_t py) {
@@ -91,7 +91,7 @@ void complete_affine_row(const uint8_t* block, int32_t layer, int32_t ref_x, int
     const bool checked = !l.wrap && !(inside(ref_x, ref_y) && inside(ref_x + last * s.pa, ref_y + last * s.pc));
     // The SSE2 form takes a map that lies wholly in the backgrounds' video RAM.
     const uint32_t map_bytes = 1u << (2 * (l.size_shift - 3));
-    if (cpu_features.sse2 && l.screen_base + map_bytes <= complete_regs::bg_vram_end) {
+    if (cpu_features.sse2 && l.screen_base + map_bytes <= bg_vram_size) {
         affine_pixels_sse2({block, l.char_base, l.screen_base, l.size_shift, checked}, ref_x, ref_y, s.pa, s.pc, cover,
                            row);
     } else if (cover.depth == nullptr) {

@@ -16,9 +16,11 @@
 //     line);
 //   - the sprites' line ahead: the sprite line buffer of line L is filled
 //     from the block as it stood at line L - 1's H-blank (line 0's at line
-//     227's), reading OAM, the sprite tiles, DISPCNT's mode and mapping bit
-//     and MOSAIC's sprite sizes from that block.  Palettes are looked up when
-//     the line is composed, from the block of line L itself.
+//     227's), reading OAM, the sprite tiles, DISPCNT's mode, bit 5 and
+//     mapping bit and MOSAIC's sprite height (and an OBJ-window sprite's
+//     width) from that block.  Palettes, and MOSAIC's sprite width for the
+//     read-out of the buffer, are taken when the line is composed, from the
+//     block of line L itself.
 //
 // Hardware rules both renderers follow where the register references leave
 // a choice (the README lists them for players):
@@ -50,10 +52,26 @@
 //     covers [X1, min(X2, 240)), X1 > X2 covers [X1, 240) and
 //     [0, min(X2, 240)); likewise Y with 160.  So X1 = 245, X2 = 250 covers
 //     nothing and X1 = 250, X2 = 245 the whole line;
-//   - sprite mosaic: each block shows the sprite's pixel at the block's first
-//     screen column and line (x - x % w, L - L % h); where that point lies
-//     outside the sprite (its rectangle; for an affine sprite, its box), the
-//     block leaves the line buffer as it is.
+//   - vertical sprite mosaic: a sprite with mosaic shows on line L its line
+//     L - L % h (h from the block the buffer is filled from); where that
+//     line lies outside its box, nothing of it.  An OBJ-window sprite with
+//     mosaic takes its horizontal blocks the same way, each block the
+//     pixel at its first screen column (x - x % w; outside the sprite's
+//     rectangle or an affine sprite's box: nothing);
+//   - horizontal sprite mosaic, of the other sprites, is applied where the
+//     buffer is read out for the line on screen, with MOSAIC's OBJ width w
+//     of that line's own block (not a line ahead): each column keeps the
+//     mosaic flag of the sprite that last set its priority (so a
+//     transparent pixel sets it where it lowers the priority); reading
+//     x = 0 to 239 with one held pixel (colour or none, priority,
+//     semi-transparent flag), a column without the flag shows itself and
+//     empties the held pixel; one with it loads the held pixel from itself
+//     when x mod w = 0, the held pixel is empty or its own priority number
+//     is smaller than the held pixel's, then shows the held pixel (a
+//     transparent held pixel shows nothing, even over an opaque column).
+//     The OBJ window bit stays each column's own.  An affine sprite with
+//     mosaic: its box's columns outside its texture are transparent pixels
+//     of it.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +81,7 @@ constexpr uint8_t obj_priority_mask = 0x03; // 0 (front) to 3
 constexpr uint8_t obj_opaque = 1u << 2;     // the buffer holds a colour here
 constexpr uint8_t obj_semi = 1u << 3;       // semi-transparent
 constexpr uint8_t obj_window = 1u << 4;     // inside the OBJ window
+constexpr uint8_t obj_mosaic = 1u << 5;     // set by a sprite with mosaic
 
 // The sprite line buffer, filled as the hardware fills it: sprites in OAM
 // order (0 first).  Each pixel starts as attr = 3 (priority 3, nothing else),
@@ -74,12 +93,23 @@ constexpr uint8_t obj_window = 1u << 4;     // inside the OBJ window
 //     semi flag | the obj_window bit kept) where the pixel is not obj_opaque
 //     or its priority is larger than p;
 //   - a transparent pixel (index 0) inside the sprite's rectangle (an affine
-//     sprite: inside its texture, not the rest of its box) of a normal or
-//     semi-transparent sprite of priority p smaller than the pixel's sets the
-//     pixel's priority to p and its semi flag to the sprite's, and keeps its
-//     colour (index, obj_opaque) and obj_window.
+//     sprite: inside its texture, not the rest of its box, unless it has
+//     mosaic) of a normal or semi-transparent sprite of priority p smaller
+//     than the pixel's sets the pixel's priority to p and its semi and
+//     mosaic flags to the sprite's, and keeps its colour (index, obj_opaque)
+//     and obj_window;
+//   - both kinds of write set obj_mosaic when the sprite has mosaic and
+//     clear it when not.
 // `index` is the OBJ palette entry: 0-255 for 256-colour sprites, bank * 16
 // + colour for 16-colour ones.
+//
+// The line's sprite time: 1,210 cycles, 954 with DISPCNT bit 5 (H-blank
+// interval free).  Each entry whose box covers the line and reaches a screen
+// column costs its width, or for an affine sprite 10 + 2 * its box's width,
+// whether it is shown or not (OBJ-window, semi-transparent, OBJ mode 3, a
+// bitmap mode's tile below 512); a disabled entry and shape 3 have no box.
+// An entry is drawn, whole, while the entries before it took fewer cycles
+// than the budget; none is from the first that finds it spent.
 struct complete_obj_line {
     alignas(16) uint8_t index[240];
     alignas(16) uint8_t attr[240];

@@ -14,41 +14,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/memory_map.h"
 #include "render_complete/complete_line.h"
 
 constexpr int32_t complete_width = 240;
 constexpr uint16_t row_transparent = 0x8000;
 constexpr int32_t row_slack = 8;
 
-// The block's areas and the display registers the stages read.
-namespace complete_regs {
-constexpr uint32_t obj_tiles = 0x10000;
-constexpr uint32_t obj_tiles_size = 0x8000;
-constexpr uint32_t bg_palette = 0x1C000;
-constexpr uint32_t obj_palette = 0x1C200;
-constexpr uint32_t io = 0x1D000;
-constexpr uint32_t oam = 0x20000;
-// Background reads of the tiled modes at or above this offset read 0.
-constexpr uint32_t bg_vram_end = 0x10000;
-
-constexpr uint32_t bgcnt = 0x008;  // + 2 n
-constexpr uint32_t bghofs = 0x010; // + 4 n
-constexpr uint32_t bgvofs = 0x012; // + 4 n
-constexpr uint32_t bg2pa = 0x020;  // BG3: + 0x10
-constexpr uint32_t bg2pc = 0x024;
-constexpr uint32_t win0h = 0x040; // WIN1H + 2, WIN0V + 4, WIN1V + 6
-constexpr uint32_t winin = 0x048;
-constexpr uint32_t winout = 0x04A;
-constexpr uint32_t mosaic = 0x04C;
-constexpr uint32_t bldcnt = 0x050;
-constexpr uint32_t bldalpha = 0x052;
-constexpr uint32_t bldy = 0x054;
-} // namespace complete_regs
-
-inline uint16_t block_read16(const uint8_t* block, uint32_t offset) {
-    return static_cast<uint16_t>(block[offset] | (block[offset + 1] << 8));
-}
-inline uint16_t io_reg(const uint8_t* block, uint32_t reg) { return block_read16(block, complete_regs::io + reg); }
+// A display register of the block (memory_map.h names the offsets).
+inline uint16_t io_reg(const uint8_t* block, uint32_t reg) { return read16(block + io_offset + reg); }
 
 // Window mask bits of a pixel: the layers its area shows (bit n: BGn, bit 4:
 // OBJ) and whether the colour effects act there.

@@ -12,16 +12,16 @@
 #include <array>
 #include <cstring>
 
+#include "plugin/memory_map.h"
 #include "plugin/state.h"
 
 namespace {
 
-constexpr uint32_t entries = 128;
-constexpr uint32_t entry_size = 8;
+constexpr uint32_t entries = oam_entries;
+constexpr uint32_t entry_size = oam_entry_size;
 // Attribute 0's Y, bits 8-9 and shape; attribute 1's size.
 constexpr uint32_t placing_bits = 0xC000C3FFu;
 
-constexpr int32_t heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
 
 // OAM as the tops and heights were worked out from (only the placing bits
 // of attributes 0 and 1 are compared with it).
@@ -36,7 +36,7 @@ bool kept = false;
 // A box's height by bits 8-9 of attribute 0 (plain, affine, disabled,
 // affine double size) and shape * 4 + size.
 int32_t box_height(uint32_t a0, uint32_t a1) {
-    const int32_t h = heights[(a0 >> 14) * 4 + (a1 >> 14)];
+    const int32_t h = obj_heights[(a0 >> attr_shape_shift) * 4 + (a1 >> (attr_size_shift - 16))];
     switch ((a0 >> 8) & 3u) {
     case 2: return 0;
     case 3: return 2 * h;

@@ -11,9 +11,13 @@
 // it once): the run is worked out from the transform, and its texels found
 // 8 columns at a time (SSE2 when the processor has it), passing over blocks
 // of columns where the buffer already holds a colour in front of the sprite
-// (nothing the sprite has there would change them).  With mosaic each
-// column takes its block's first, and a row of whether each column lies
-// inside the sprite goes with the colours.
+// (nothing the sprite has there would change them).  A sprite with mosaic
+// takes its line from its vertical block's first and marks the columns it
+// sets with obj_mosaic (its horizontal blocks are made where the buffer is
+// read out, complete_line.cpp); an affine one covers its whole box, with
+// transparent pixels outside its texture.  An OBJ-window sprite with mosaic
+// takes each column from its block's first, and a row of whether each column
+// lies inside the sprite goes with the colours.
 #include <cstdint>
 #include <cstring>
 
@@ -24,16 +28,11 @@
 
 namespace {
 
-constexpr int32_t widths[16] = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32, 0, 0, 0, 0};
-constexpr int32_t heights[16] = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64, 0, 0, 0, 0};
-constexpr uint32_t tile_mask = complete_regs::obj_tiles_size - 1;
+constexpr uint32_t tile_mask = obj_tiles_size - 1;
 
-constexpr uint32_t attr0_affine = 1u << 8;
-constexpr uint32_t attr0_double = 1u << 9; // affine; otherwise: disabled
-constexpr uint32_t attr0_mosaic = 1u << 12;
-constexpr uint32_t attr0_256 = 1u << 13;
-constexpr uint32_t attr1_hflip = 1u << 12;
-constexpr uint32_t attr1_vflip = 1u << 13;
+// The cycles a line has for its sprites (fewer with the H-blank left free).
+constexpr int32_t line_cycles = 1210;
+constexpr int32_t line_cycles_hblank_free = 954;
 
 // What a line's sprites are read with.
 struct fill_state {
@@ -48,7 +47,7 @@ struct fill_state {
 // One sprite, decoded.
 struct sprite {
     int32_t x, w, h, box_w, box_h;
-    uint32_t tile, attr1;
+    uint32_t tile, attributes; // attributes 0 and 1 as one word
     bool colours256, affine, mosaic;
     uint32_t stride; // tile units from one tile row of the sprite to the next
     uint32_t row_shift; // log2(stride * 32): bytes from one tile row to the next
@@ -96,12 +95,14 @@ void texel_row(const fill_state& f, const sprite& s, int32_t ty, bool hflip, uin
     }
 }
 
-void plain_pixels(const fill_state& f, const sprite& s, int32_t row, sprite_pixels& p, sprite_merge& m) {
+// `window`: an OBJ-window sprite, which takes its horizontal mosaic here
+// (the other sprites' is the read-out's matter).
+void plain_pixels(const fill_state& f, const sprite& s, int32_t row, bool window, sprite_pixels& p, sprite_merge& m) {
     // texels[i]: the sprite's column i counted from its left edge on the
     // screen (mirrored already when flipped).
     uint8_t* texels = p.texels + texels_pad;
-    texel_row(f, s, (s.attr1 & attr1_vflip) ? s.h - 1 - row : row, (s.attr1 & attr1_hflip) != 0, texels);
-    if (s.mosaic) {
+    texel_row(f, s, (s.attributes & attr_vflip) ? s.h - 1 - row : row, (s.attributes & attr_hflip) != 0, texels);
+    if (s.mosaic && window) {
         for (int32_t x = m.x0; x < m.x1; ++x) {
             const int32_t sx = x - x % f.mosaic_w - s.x;
             p.inside[x] = sx >= 0;
@@ -154,15 +155,31 @@ template <bool colours256>
 bool affine_texels(const fill_state& f, const sprite& s, int32_t row, const uint8_t* in_front, uint32_t priority,
                    bool sse2, sprite_pixels& p, sprite_merge& m) {
     const int32_t x0 = m.x0, x1 = m.x1;
-    const uint32_t group = complete_regs::oam + ((s.attr1 >> 9) & 31u) * 32;
-    const int32_t pa = static_cast<int16_t>(block_read16(f.block, group + 6));
-    const int32_t pb = static_cast<int16_t>(block_read16(f.block, group + 14));
-    const int32_t pc = static_cast<int16_t>(block_read16(f.block, group + 22));
-    const int32_t pd = static_cast<int16_t>(block_read16(f.block, group + 30));
+    const uint8_t* group = f.block + oam_offset + ((s.attributes >> attr_group_shift) & 31u) * obj_group_size;
+    const int32_t pa = static_cast<int16_t>(read16(group + obj_group_pa));
+    const int32_t pb = static_cast<int16_t>(read16(group + obj_group_pb));
+    const int32_t pc = static_cast<int16_t>(read16(group + obj_group_pc));
+    const int32_t pd = static_cast<int16_t>(read16(group + obj_group_pd));
     const int32_t dy = row - s.box_h / 2;
     const int32_t centre = s.x + s.box_w / 2;
     const uint32_t w = static_cast<uint32_t>(s.w), h = static_cast<uint32_t>(s.h);
+    if (s.mosaic && in_front != nullptr) {
+        // Every column of the box takes a pixel: outside the texture a
+        // transparent one, which carries the mosaic flag.
+        for (int32_t x = x0; x < x1; ++x) {
+            const int32_t dx = x - centre;
+            const int32_t tx = ((pa * dx + pb * dy) >> 8) + s.w / 2;
+            const int32_t ty = ((pc * dx + pd * dy) >> 8) + s.h / 2;
+            const bool inside = static_cast<uint32_t>(tx) < w && static_cast<uint32_t>(ty) < h;
+            p.colour[x] = inside ? texel(f, s, tx, ty) : 0;
+        }
+        m.colours = p.colour;
+        m.first_column = 0;
+        m.inside = nullptr;
+        return true;
+    }
     if (s.mosaic) {
+        // An OBJ-window sprite: each column the texel at its block's first.
         for (int32_t x = x0; x < x1; ++x) {
             const int32_t sx = x - x % f.mosaic_w;
             const int32_t dx = sx - centre;
@@ -203,34 +220,41 @@ bool affine_pixels(const fill_state& f, const sprite& s, int32_t row, const uint
     return (s.colours256 ? affine_texels<true> : affine_texels<false>)(f, s, row, in_front, priority, sse2, p, m);
 }
 
-// Decodes OAM entry e (attributes a0, a1, whose box covers the line at
-// `row`); false when it shows nothing.  `row` becomes the sprite's line
-// (within its box) the pixels come from, `merge` what the merge needs.
-bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, sprite& s, int32_t& row, sprite_merge& merge) {
-    if (((a0 >> 10) & 3u) == 3) return false; // OBJ mode 3
-    const uint32_t attr2 = block_read16(e, 4);
-    s.tile = attr2 & 0x3FFu;
-    if (f.bitmap_mode && s.tile < 512) return false;
-    const uint32_t kind = (a0 >> 14) * 4 + (a1 >> 14);
-    s.attr1 = a1;
-    s.affine = (a0 & attr0_affine) != 0;
-    s.w = widths[kind];
-    s.h = heights[kind];
-    s.box_w = (a0 & (attr0_affine | attr0_double)) == (attr0_affine | attr0_double) ? 2 * s.w : s.w;
-    s.box_h = (a0 & (attr0_affine | attr0_double)) == (attr0_affine | attr0_double) ? 2 * s.h : s.h;
-    s.mosaic = (a0 & attr0_mosaic) != 0;
-    if (s.mosaic) {
-        row = (f.line - f.line % f.mosaic_h - static_cast<int32_t>(a0 & 0xFF)) & 255;
-        if (row >= s.box_h) return false; // the block's first line lies outside
-    }
-    const int32_t x = static_cast<int32_t>(a1 & 0x1FF);
+// Places OAM entry n's box (attributes a0, a1; it covers the line) on the
+// screen's columns: false when it reaches none.
+bool place(uint32_t a0, uint32_t a1, sprite& s, sprite_merge& merge) {
+    const uint32_t kind = (a0 >> attr_shape_shift) * 4 + (a1 >> (attr_size_shift - 16));
+    s.attributes = a0 | a1 << 16;
+    s.affine = (a0 & attr_affine) != 0;
+    s.w = obj_widths[kind];
+    s.h = obj_heights[kind];
+    const bool double_size = (a0 & (attr_affine | attr_double_size)) == (attr_affine | attr_double_size);
+    s.box_w = double_size ? 2 * s.w : s.w;
+    s.box_h = double_size ? 2 * s.h : s.h;
+    const int32_t x = static_cast<int32_t>(a1 & attr_x_mask);
     s.x = x >= 256 ? x - 512 : x;
     merge.x0 = s.x < 0 ? 0 : s.x;
     merge.x1 = s.x + s.box_w > complete_width ? complete_width : s.x + s.box_w;
-    if (merge.x0 >= merge.x1) return false;
-    s.colours256 = (a0 & attr0_256) != 0;
+    return merge.x0 < merge.x1;
+}
+
+// Decodes the rest of a placed entry (e: its attributes); false when it
+// shows nothing.  `row` becomes the sprite's line (within its box) the
+// pixels come from, `merge` what the merge needs.
+bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, sprite& s, int32_t& row, sprite_merge& merge) {
+    if (((a0 >> attr_obj_mode_shift) & 3u) == 3) return false; // OBJ mode 3
+    const uint32_t attr2 = read16(e + 4);
+    s.tile = attr2 & 0x3FFu;
+    if (f.bitmap_mode && s.tile < 512) return false;
+    s.mosaic = (a0 & attr_mosaic) != 0;
+    if (s.mosaic) {
+        row = (f.line - f.line % f.mosaic_h - static_cast<int32_t>(a0 & attr_y_mask)) & 255;
+        if (row >= s.box_h) return false; // the block's first line lies outside
+    }
+    s.colours256 = (a0 & attr_256_colours) != 0;
     merge.bank = static_cast<uint8_t>(s.colours256 ? 0u : (attr2 >> 12) * 16u);
-    merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> 10) & 3u) == 1 ? obj_semi : 0u));
+    merge.bits = static_cast<uint8_t>(((attr2 >> 10) & 3u) | (((a0 >> attr_obj_mode_shift) & 3u) == 1 ? obj_semi : 0u) |
+                                      (s.mosaic ? obj_mosaic : 0u));
     if (f.one_dimensional) {
         s.stride = static_cast<uint32_t>(s.w >> 3) * (s.colours256 ? 2u : 1u);
     } else {
@@ -241,23 +265,32 @@ bool decode(const fill_state& f, const uint8_t* e, uint32_t a0, uint32_t a1, spr
     return true;
 }
 
-// Entry n (its box covers the line) merged into the line buffer.
-void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixels, complete_obj_line* objects) {
-    const uint8_t* e = f.block + complete_regs::oam + 8 * n;
+// Entry n (its box covers the line) merged into the line buffer, within
+// the line's sprite time: `cycles`, the time the entries before it took,
+// is less than `budget` or it is not drawn, and it adds its own (its width,
+// an affine one 10 + 2 x its box's width) where its box reaches a screen
+// column, shown or not.  False once the time is spent: no later entry is
+// drawn.
+bool fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixels, complete_obj_line* objects,
+                int32_t budget, int32_t& cycles) {
+    const uint8_t* e = f.block + oam_offset + oam_entry_size * n;
     uint32_t attributes;
     std::memcpy(&attributes, e, 4); // little-endian: attribute 0, then 1
     const uint32_t a0 = attributes & 0xFFFF, a1 = attributes >> 16;
     sprite s;
     sprite_merge merge;
-    int32_t row = (f.line - static_cast<int32_t>(a0 & 0xFF)) & 255;
-    if (!decode(f, e, a0, a1, s, row, merge)) return;
-    const bool window = ((a0 >> 10) & 3u) == 2;
+    if (!place(a0, a1, s, merge)) return true; // no screen column: no time
+    if (cycles >= budget) return false;
+    cycles += s.affine ? 10 + 2 * s.box_w : s.box_w;
+    int32_t row = (f.line - static_cast<int32_t>(a0 & attr_y_mask)) & 255;
+    if (!decode(f, e, a0, s, row, merge)) return true;
+    const bool window = ((a0 >> attr_obj_mode_shift) & 3u) == 2;
     if (s.affine) {
         if (!affine_pixels(f, s, row, window ? nullptr : objects->attr, merge.bits & obj_priority_mask, sse2, pixels,
                            merge))
-            return;
+            return true;
     } else {
-        plain_pixels(f, s, row, pixels, merge);
+        plain_pixels(f, s, row, window, pixels, merge);
     }
     if (sse2) {
         (window ? merge_window_pixels_sse2 : merge_sprite_pixels_sse2)(merge, objects);
@@ -266,6 +299,7 @@ void fill_entry(const fill_state& f, uint32_t n, bool sse2, sprite_pixels& pixel
     }
     // `inside` stays 0 outside the span being merged.
     if (merge.inside != nullptr) std::memset(pixels.inside + merge.x0, 0, static_cast<size_t>(merge.x1 - merge.x0));
+    return true;
 }
 
 } // namespace
@@ -278,19 +312,24 @@ void complete_fill_objects(const uint8_t* block, int32_t line, complete_obj_line
         std::memset(objects->index, 0, sizeof objects->index);
         std::memset(objects->attr, 3, sizeof objects->attr);
     }
-    const uint16_t dispcnt = io_reg(block, 0);
+    const uint16_t dispcnt = io_reg(block, reg_dispcnt);
     const int32_t mode = dispcnt & 7;
     if (mode >= 6) return; // modes 6 and 7 show no sprite
-    const covering_entries covering = entries_covering(block + complete_regs::oam, line);
+    const covering_entries covering = entries_covering(block + oam_offset, line);
     if ((covering.words[0] | covering.words[1] | covering.words[2] | covering.words[3]) == 0) return;
-    const uint16_t mosaic = io_reg(block, complete_regs::mosaic);
-    const fill_state f{block,        block + complete_regs::obj_tiles, line, mode >= 3, (dispcnt & (1u << 6)) != 0,
+    const uint16_t mosaic = io_reg(block, reg_mosaic);
+    const fill_state f{block,        block + obj_tile_offset, line, mode >= 3, (dispcnt & dispcnt_obj_1d) != 0,
                        (mosaic >> 8 & 15) + 1, (mosaic >> 12 & 15) + 1};
     // `inside` stays 0 outside the span being merged.
     alignas(16) static sprite_pixels pixels;
+    const int32_t budget = (dispcnt & dispcnt_hblank_free) ? line_cycles_hblank_free : line_cycles;
+    int32_t cycles = 0; // taken by the entries before
     // In OAM order: entry 0 first.
     for (uint32_t word = 0; word < 4; ++word) {
-        for (uint32_t bits = covering.words[word]; bits != 0; bits &= bits - 1)
-            fill_entry(f, 32 * word + static_cast<uint32_t>(__builtin_ctz(bits)), sse2, pixels, objects);
+        for (uint32_t bits = covering.words[word]; bits != 0; bits &= bits - 1) {
+            if (!fill_entry(f, 32 * word + static_cast<uint32_t>(__builtin_ctz(bits)), sse2, pixels, objects, budget,
+                            cycles))
+                return;
+        }
     }
 }

@@ -62,7 +62,7 @@ void walk_tiles(const line_setup& w, const uint8_t* depth, uint64_t all_decided,
         // inside or wholly outside the backgrounds' video RAM (it starts at a
         // multiple of 64).
         const uint32_t map_row = w.row_blocks + (x >= 256 ? 0x800u : 0u);
-        const uint8_t* map = (map_row < complete_regs::bg_vram_end ? block + map_row : zeros_map) + 2 * ((x >> 3) & 31u);
+        const uint8_t* map = (map_row < bg_vram_size ? block + map_row : zeros_map) + 2 * ((x >> 3) & 31u);
         const int32_t left = tiles - k;
         const int32_t to_edge = static_cast<int32_t>(32 - ((x >> 3) & 31u));
         const int32_t run = to_edge < left ? to_edge : left;
@@ -82,7 +82,7 @@ void walk_tiles(const line_setup& w, const uint8_t* depth, uint64_t all_decided,
             // of the sum.
             const uint32_t address =
                 (tile_base + (entry & 0x3FFu) * tile_bytes) ^ ((entry & (1u << 11)) ? vflip_offset : 0u);
-            const uint8_t* bytes = !checked || address < complete_regs::bg_vram_end ? block + address : zeros;
+            const uint8_t* bytes = !checked || address < bg_vram_size ? block + address : zeros;
             const bool hflip = (entry & (1u << 10)) != 0;
             if (colours256) {
                 K::row256(bytes, hflip, out);
@@ -110,11 +110,11 @@ void walk_form(const line_setup& w, const uint8_t* depth, uint64_t all_decided, 
 // and last tiles are written whole.
 template <class K>
 void walk(const uint8_t* block, int32_t layer, int32_t line, row_cover cover, uint16_t* row) {
-    const uint16_t cnt = io_reg(block, complete_regs::bgcnt + 2 * static_cast<uint32_t>(layer));
-    const uint32_t hofs = io_reg(block, complete_regs::bghofs + 4 * static_cast<uint32_t>(layer)) & 0x1FF;
-    const uint32_t vofs = io_reg(block, complete_regs::bgvofs + 4 * static_cast<uint32_t>(layer)) & 0x1FF;
+    const uint16_t cnt = io_reg(block, bgcnt_offset(layer));
+    const uint32_t hofs = io_reg(block, bghofs_offset(layer)) & 0x1FF;
+    const uint32_t vofs = io_reg(block, bgvofs_offset(layer)) & 0x1FF;
     const uint32_t screen_base = ((cnt >> 8) & 31u) * 0x800;
-    const bool colours256 = (cnt & (1u << 7)) != 0;
+    const bool colours256 = (cnt & bgcnt_256_colours) != 0;
     const uint32_t size = cnt >> 14;
     const bool wide = (size & 1) != 0;
     const bool tall = (size & 2) != 0;
@@ -134,7 +134,7 @@ void walk(const uint8_t* block, int32_t layer, int32_t line, row_cover cover, ui
     const int32_t fine = static_cast<int32_t>(w.x & 7);
     uint16_t* out = row - fine;
     // The 1024 tiles of the character base, 32 or 64 bytes each.
-    const bool checked = w.char_base + 1024 * (colours256 ? 64u : 32u) > complete_regs::bg_vram_end;
+    const bool checked = w.char_base + 1024 * (colours256 ? 64u : 32u) > bg_vram_size;
     const uint8_t* depth = cover.depth != nullptr ? cover.depth - fine : nullptr;
     const uint64_t all_decided = cover.need * 0x0101010101010101ull;
     if (colours256) {

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr uint16_t dispcnt_obj = 1u << 12;
-constexpr uint16_t dispcnt_win0 = 1u << 13;
-constexpr uint16_t dispcnt_win1 = 1u << 14;
-constexpr uint16_t dispcnt_objwin = 1u << 15;
-
 // The window's edges as written cover [start, end) of 0..limit: nothing when
 // they are equal, up to the edge and round from 0 when the first is larger.
 struct span_pair {
@@ -67,8 +62,8 @@ bool covers(const span_pair& s, int32_t v) {
 
 // Window n (0 or 1) over the mask where it covers the line.
 void paint_window(const uint8_t* block, int32_t n, int32_t line, uint8_t bits, uint8_t* mask) {
-    const uint16_t h = io_reg(block, complete_regs::win0h + 2 * static_cast<uint32_t>(n));
-    const uint16_t v = io_reg(block, complete_regs::win0h + 4 + 2 * static_cast<uint32_t>(n));
+    const uint16_t h = io_reg(block, reg_win0h + 2 * static_cast<uint32_t>(n));
+    const uint16_t v = io_reg(block, reg_win0v + 2 * static_cast<uint32_t>(n));
     if (!covers(spans_of(v >> 8, v & 0xFF, 160), line)) return;
     const span_pair x = spans_of(h >> 8, h & 0xFF, complete_width);
     for (int32_t k = 0; k < x.count; ++k) std::memset(mask + x.start[k], bits, static_cast<size_t>(x.end[k] - x.start[k]));
@@ -78,21 +73,21 @@ void paint_window(const uint8_t* block, int32_t n, int32_t line, uint8_t bits, u
 
 void complete_window_mask(const uint8_t* block, int32_t line, uint16_t dispcnt, const complete_obj_line& objects,
                           uint8_t* mask) {
-    if ((dispcnt & (dispcnt_win0 | dispcnt_win1 | dispcnt_objwin)) == 0) {
+    if ((dispcnt & (dispcnt_win0_on | dispcnt_win1_on | dispcnt_obj_window_on)) == 0) {
         std::memset(mask, mask_all, complete_width);
         return;
     }
-    const uint16_t winin = io_reg(block, complete_regs::winin);
-    const uint16_t winout = io_reg(block, complete_regs::winout);
+    const uint16_t winin = io_reg(block, reg_winin);
+    const uint16_t winout = io_reg(block, reg_winout);
     const uint8_t outside = static_cast<uint8_t>(winout & mask_all);
-    if ((dispcnt & dispcnt_objwin) && (dispcnt & dispcnt_obj)) {
+    if ((dispcnt & dispcnt_obj_window_on) && (dispcnt & dispcnt_obj_on)) {
         const uint8_t inside = static_cast<uint8_t>((winout >> 8) & mask_all);
         (cpu_features.sse2 ? paint_obj_window_sse2 : paint_obj_window_scalar)(objects, inside, outside, mask);
     } else {
         std::memset(mask, outside, complete_width);
     }
-    if (dispcnt & dispcnt_win1) paint_window(block, 1, line, static_cast<uint8_t>((winin >> 8) & mask_all), mask);
-    if (dispcnt & dispcnt_win0) paint_window(block, 0, line, static_cast<uint8_t>(winin & mask_all), mask);
+    if (dispcnt & dispcnt_win1_on) paint_window(block, 1, line, static_cast<uint8_t>((winin >> 8) & mask_all), mask);
+    if (dispcnt & dispcnt_win0_on) paint_window(block, 0, line, static_cast<uint8_t>(winin & mask_all), mask);
 }
 
 // The SSE2 form, 16 pixels a step.  Compiled for SSE2; it runs only when

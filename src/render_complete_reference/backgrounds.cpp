@@ -55,7 +55,7 @@ mosaic_sizes bg_mosaic(const uint8_t* block) {
     return {(m & 15) + 1, ((m >> 4) & 15) + 1};
 }
 
-mosaic_sizes obj_mosaic(const uint8_t* block) {
+mosaic_sizes sprite_mosaic(const uint8_t* block) {
     const uint16_t m = io16(block, reg_mosaic);
     return {((m >> 8) & 15) + 1, ((m >> 12) & 15) + 1};
 }

@@ -2,6 +2,11 @@
 // reader per area, each forming its address inside that area, so that no
 // content of the block (registers, map entries, tile numbers, OAM) can make
 // the renderer read outside it.
+//
+// The reference keeps its own register offsets, bits and readers on purpose,
+// written from the hardware's register references, rather than the ones the
+// plug-in shares (plugin/memory_map.h): a slip in those would then be made
+// by both renderers alike, and the differential proof would not see it.
 #pragma once
 
 #include <cstdint>

@@ -143,13 +143,44 @@ uint16_t compose_pixel(const complete_line_input& input, const complete_obj_line
     }
 }
 
+// The sprite line buffer as it is read out for the line on screen, with
+// horizontal sprite mosaic: MOSAIC's OBJ width w (of this line's block) and
+// one held pixel, read from x = 0 to 239.  A column without the mosaic flag
+// shows itself and empties the held pixel.  A column with it loads the held
+// pixel from itself when x mod w = 0, when the held pixel is empty, or when
+// its own priority number is smaller than the held pixel's, and then shows
+// the held pixel: its colour or none, its priority and semi-transparent
+// flag.  The OBJ window stays each column's own.
+complete_obj_line read_out(const complete_line_input& input, const complete_obj_line& objects) {
+    const int32_t w = sprite_mosaic(input.block).width;
+    complete_obj_line shown = objects;
+    bool held = false;
+    uint8_t held_index = 0, held_attr = 0;
+    for (int32_t x = 0; x < screen_width; ++x) {
+        const uint8_t a = objects.attr[x];
+        if (!(a & obj_mosaic)) {
+            held = false;
+            continue;
+        }
+        if (x % w == 0 || !held || (a & obj_priority_mask) < (held_attr & obj_priority_mask)) {
+            held = true;
+            held_index = objects.index[x];
+            held_attr = a;
+        }
+        shown.index[x] = held_index;
+        shown.attr[x] = static_cast<uint8_t>((held_attr & ~obj_window) | (a & obj_window));
+    }
+    return shown;
+}
+
 } // namespace
 
 } // namespace complete_reference
 
 void complete_reference_line(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row) {
     using namespace complete_reference;
+    const complete_obj_line shown = read_out(input, objects);
     for (int32_t x = 0; x < screen_width; ++x) {
-        row[x] = (input.dispcnt & dispcnt_forced_blank) ? 0x7FFF : compose_pixel(input, objects, x);
+        row[x] = (input.dispcnt & dispcnt_forced_blank) ? 0x7FFF : compose_pixel(input, shown, x);
     }
 }

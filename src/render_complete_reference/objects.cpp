@@ -4,7 +4,7 @@
 // buffer by the rule of complete_line.h (opaque pixels where the buffer has
 // no colour or a larger priority number; transparent ones lowering the
 // priority and replacing the semi-transparent flag; OBJ-window sprites
-// marking the OBJ window only).
+// marking the OBJ window only), within the line's time budget for sprites.
 #include <array>
 #include <cstdint>
 
@@ -16,9 +16,16 @@ namespace complete_reference {
 
 namespace {
 
+constexpr uint16_t dispcnt_hblank_free = 1u << 5;
 constexpr uint16_t dispcnt_one_dimensional = 1u << 6;
 
-// Width and height by shape * 4 + size; shape 3 is not shown.
+// The cycles a line has for its sprites: fewer when the H-blank is left free
+// for the processor.
+constexpr int32_t line_cycles = 1210;
+constexpr int32_t line_cycles_hblank_free = 954;
+
+// Width and height by shape * 4 + size; shape 3 is not shown.  The
+// reference's own tables (block_reads.h says why).
 constexpr std::array<int32_t, 12> widths = {8, 16, 32, 64, 16, 32, 32, 64, 8, 8, 16, 32};
 constexpr std::array<int32_t, 12> heights = {8, 16, 32, 64, 8, 8, 16, 32, 16, 32, 32, 64};
 
@@ -116,21 +123,45 @@ bool texture_point(const uint8_t* block, const sprite& s, int32_t bx, int32_t by
     return *tx >= 0 && *tx < s.w && *ty >= 0 && *ty < s.h;
 }
 
+// The cycles entry k takes on `line`: 0 unless its box covers the line and
+// reaches a column of the screen; otherwise its width for a normal sprite,
+// 10 + 2 x its box's width for an affine one.  Every entry with a box costs,
+// shown or not (OBJ-window, semi-transparent, OBJ mode 3, a bitmap mode's
+// low tile number); a disabled sprite and shape 3 have no box.
+int32_t cycles_of(const uint8_t* block, uint32_t k, int32_t line) {
+    const uint16_t a0 = oam16(block, k, 0), a1 = oam16(block, k, 1);
+    const bool affine = (a0 & (1u << 8)) != 0;
+    const bool bit9 = (a0 & (1u << 9)) != 0;
+    const uint32_t shape = a0 >> 14;
+    if ((!affine && bit9) || shape == 3) return 0;
+    const uint32_t shape_size = shape * 4 + (a1 >> 14);
+    const int32_t scale = affine && bit9 ? 2 : 1;
+    const int32_t box_w = widths[shape_size] * scale, box_h = heights[shape_size] * scale;
+    if (((line - (a0 & 0xFF)) & 255) >= box_h) return 0;
+    int32_t x = a1 & 0x1FF;
+    if (x >= 256) x -= 512;
+    if (x + box_w <= 0 || x >= screen_width) return 0;
+    return affine ? 10 + 2 * box_w : box_w;
+}
+
 // One pixel of a sprite applied to the buffer at column x.
 void apply(const sprite& s, uint32_t index, uint8_t* buffer_index, uint8_t* attr) {
     if (s.mode == obj_mode::window) {
         if (index != 0) *attr |= obj_window;
         return;
     }
-    const uint8_t semi = s.mode == obj_mode::semi ? obj_semi : 0;
+    // The sprite's own bits go with the priority it sets: its semi-transparent
+    // flag and its mosaic flag.
+    const uint8_t own = static_cast<uint8_t>(s.priority | (s.mode == obj_mode::semi ? obj_semi : 0) |
+                                             (s.mosaic ? obj_mosaic : 0));
     const uint8_t stored_priority = *attr & obj_priority_mask;
     if (index != 0) {
         if (!(*attr & obj_opaque) || stored_priority > s.priority) {
             *buffer_index = static_cast<uint8_t>(index);
-            *attr = static_cast<uint8_t>(s.priority | obj_opaque | semi | (*attr & obj_window));
+            *attr = static_cast<uint8_t>(own | obj_opaque | (*attr & obj_window));
         }
     } else if (s.priority < stored_priority) {
-        *attr = static_cast<uint8_t>((*attr & (obj_opaque | obj_window)) | s.priority | semi);
+        *attr = static_cast<uint8_t>((*attr & (obj_opaque | obj_window)) | own);
     }
 }
 
@@ -149,9 +180,17 @@ void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj
     // Modes 6 and 7 show no sprites.
     if (mode >= 6) return;
     const bool one_dimensional = (dispcnt & dispcnt_one_dimensional) != 0;
-    const mosaic_sizes mosaic = obj_mosaic(block);
+    const mosaic_sizes mosaic = sprite_mosaic(block);
+    const int32_t budget = (dispcnt & dispcnt_hblank_free) ? line_cycles_hblank_free : line_cycles;
 
+    int32_t cycles = 0; // taken by the entries before k
     for (uint32_t k = 0; k < 128; ++k) {
+        const int32_t cost = cycles_of(block, k, line);
+        if (cost == 0) continue;
+        // A sprite is drawn whole while the ones before it took fewer cycles
+        // than the budget; from the first that finds it spent, none is.
+        if (cycles >= budget) break;
+        cycles += cost;
         sprite s;
         if (!decode(block, k, mode >= 3, &s)) continue;
         // Y wraps at 256, whatever the box's height.
@@ -159,11 +198,15 @@ void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj
 
         const int32_t first = s.x < 0 ? 0 : s.x;
         const int32_t end = s.x + s.box_w < screen_width ? s.x + s.box_w : screen_width;
+        const bool window = s.mode == obj_mode::window;
         for (int32_t x = first; x < end; ++x) {
-            // With mosaic, the screen point at the start of the pixel's block.
+            // With mosaic, the line at the start of the pixel's block.  The
+            // block's column is the read-out's matter (complete_reference_line),
+            // except for an OBJ-window sprite, which takes the column at the
+            // start of its block here.
             int32_t sx = x, sy = line;
             if (s.mosaic) {
-                sx -= sx % mosaic.width;
+                if (window) sx -= sx % mosaic.width;
                 sy -= sy % mosaic.height;
             }
             const int32_t bx = sx - s.x;
@@ -171,7 +214,12 @@ void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj
             if (bx < 0 || bx >= s.box_w || by >= s.box_h) continue; // the block starts outside
 
             int32_t tx, ty;
-            if (!texture_point(block, s, bx, by, &tx, &ty)) continue; // outside the texture
+            if (!texture_point(block, s, bx, by, &tx, &ty)) {
+                // Outside the texture: nothing, but a mosaic sprite's column
+                // there is a transparent pixel of it.
+                if (s.mosaic && !window) apply(s, 0, &objects->index[x], &objects->attr[x]);
+                continue;
+            }
             apply(s, texture_index(block, s, one_dimensional, tx, ty), &objects->index[x], &objects->attr[x]);
         }
     }

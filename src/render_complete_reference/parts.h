@@ -21,7 +21,7 @@ struct mosaic_sizes {
     int32_t height;
 };
 mosaic_sizes bg_mosaic(const uint8_t* block);
-mosaic_sizes obj_mosaic(const uint8_t* block);
+mosaic_sizes sprite_mosaic(const uint8_t* block);
 
 // Text background `bg` (0-3) at screen pixel (x, line).
 bg_pixel text_bg_pixel(const complete_line_input& input, int32_t bg, int32_t x);

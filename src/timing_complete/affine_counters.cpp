@@ -3,7 +3,13 @@
 // program writes a register, and advanced after each line by the line's
 // PB (X) and PD (Y).  The plug-in sees the memory block, not the writes: a
 // register whose 28 bits differ from the value last loaded has been written;
-// one written again with the value last loaded reads as unchanged.
+// one written again with the value last loaded reads as unchanged.  But a
+// program that rewrites a point on line after line (a perspective floor
+// from an H-blank handler or H-blank DMA) writes it on every line, its value
+// repeating now and then: once a register has been loaded for a change on 8
+// of the lines 1-227 of a frame, it is loaded on every later line of that
+// frame, changed or not.  Each register counts on its own, from 0 at each
+// frame's start (line 0's load does not count).
 #include "timing_complete/affine_counters.h"
 
 #include <array>
@@ -12,17 +18,23 @@
 
 namespace {
 
-constexpr int32_t visible_lines = 160;
 constexpr uint32_t counter_bits = 0x0FFFFFFF;
 
 // Per counter (BG2X, BG2Y, BG3X, BG3Y, in register order): its register,
 // the step added after each line and the register value last loaded.
-constexpr std::array<uint32_t, 4> counter_register = {0x028, 0x02C, 0x038, 0x03C};
-constexpr std::array<uint32_t, 4> step_register = {0x022, 0x026, 0x032, 0x036};
-constexpr std::array<uint32_t, 2> layer_control = {0x00C, 0x00E}; // BG2CNT, BG3CNT
+constexpr std::array<uint32_t, 4> counter_register = {reg_bg2x, reg_bg2y, reg_bg3x, reg_bg3y};
+constexpr std::array<uint32_t, 4> step_register = {reg_bg2pb, reg_bg2pd, reg_bg3pb, reg_bg3pd};
+constexpr std::array<uint32_t, 2> layer_control = {bgcnt_offset(2), bgcnt_offset(3)};
+
+// Lines of this frame after which a register counts as written on every
+// line.
+constexpr int32_t rewritten_lines = 8;
 
 std::array<int32_t, 4> counter = {};
 std::array<uint32_t, 4> last_loaded = {};
+// Per register: the lines 1-227 of this frame on which it was loaded for a
+// change.
+std::array<int32_t, 4> changed_lines = {};
 bool loaded = false;
 
 // The counters each visible line of this frame was drawn with.
@@ -44,13 +56,16 @@ int32_t source_line(int32_t layer, int32_t line) {
 
 void step_affine_counters(int32_t line) {
     const bool load_all = line == 0 || !loaded;
+    if (load_all) changed_lines.fill(0);
     std::array<int32_t, 4>& kept = at_line[line];
     for (std::size_t k = 0; k < counter.size(); ++k) {
         const uint32_t written = io_read32(counter_register[k]) & counter_bits;
-        if (load_all || written != last_loaded[k]) {
+        const bool changed = written != last_loaded[k];
+        if (load_all || changed || changed_lines[k] >= rewritten_lines) {
             counter[k] = sign_extend_28(written);
             last_loaded[k] = written;
         }
+        if (!load_all && changed) ++changed_lines[k];
         kept[k] = counter[k];
         const int32_t step = static_cast<int16_t>(io_read16(step_register[k]));
         counter[k] = sign_extend_28(static_cast<uint32_t>(counter[k] + step));
@@ -65,5 +80,6 @@ void reset_affine_counters() {
     loaded = false;
     counter.fill(0);
     last_loaded.fill(0);
+    changed_lines.fill(0);
     for (auto& kept : at_line) kept.fill(0);
 }

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int32_t visible_lines = 160;
 constexpr int32_t vblank_start = 160;
 constexpr int32_t vblank_last = 227;
 constexpr int32_t frame_end = 228;

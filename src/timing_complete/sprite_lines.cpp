@@ -4,12 +4,12 @@
 
 #include <array>
 
+#include "plugin/memory_map.h"
 #include "plugin/state.h"
 #include "timing_complete/complete_renderer.h"
 
 namespace {
 
-constexpr int32_t visible_lines = 160;
 constexpr int32_t last_line = 227;
 constexpr int32_t no_line = -1;
 

@@ -19,16 +19,33 @@ std::string objects_difference(const char* name, const uint8_t* block, cpu_featu
         complete_fill_objects(block, line, &fast);
         cpu_features = saved;
         complete_reference_objects(block, line, &reference);
-        for (int32_t x = 0; x < 240; ++x) {
-            if (fast.index[x] == reference.index[x] && fast.attr[x] == reference.attr[x]) continue;
-            char text[200];
-            std::snprintf(text, sizeof text, "%s (%s): line %d's sprite buffer differs first at pixel %d: index %d attr "
-                          "0x%02X expected, index %d attr 0x%02X filled", name, path.sse2 ? "SSE2" : "scalar", line, x,
-                          reference.index[x], reference.attr[x], fast.index[x], fast.attr[x]);
-            return text;
-        }
+        const complete_diff::difference d = complete_diff::compare_objects(fast, reference);
+        if (d.what == nullptr) continue;
+        char text[200];
+        complete_diff::describe(d, line, text, sizeof text);
+        return std::string(name) + (path.sse2 ? " (SSE2): " : " (scalar): ") + text;
     }
     return "";
+}
+
+// "" when the fast renderer's rows of `in` on both paths are the
+// reference's, composed with the same line buffer.
+std::string rows_difference(const complete_line_input& in, const complete_obj_line& objects) {
+    uint16_t expected[240], drawn[240];
+    complete_reference_line(in, objects, expected);
+    const cpu_feature_flags saved = cpu_features;
+    std::string found;
+    for (const cpu_feature_flags path : {cpu_feature_flags{0, 0}, cpu_feature_flags{1, 1}}) {
+        cpu_features = path;
+        complete_compose_line(in, objects, drawn);
+        const complete_diff::difference d = complete_diff::compare_rows(drawn, expected);
+        if (d.what == nullptr || !found.empty()) continue;
+        char text[200];
+        complete_diff::describe(d, in.line, text, sizeof text);
+        found = std::string(path.sse2 ? "SSE2: " : "scalar: ") + text;
+    }
+    cpu_features = saved;
+    return found;
 }
 
 void expect_same_as_reference(const char* name, const std::vector<uint8_t>& block) {
@@ -82,18 +99,7 @@ TEST(complete_differential, hidden_layers_and_line_inputs_of_their_own) {
                 if (variant == 5) v.dispcnt = static_cast<uint16_t>(v.dispcnt & ~0x1F00u);
                 if (variant == 6) v.affine_x[0] = v.affine_y[1] = -(1 << 27);
                 if (variant == 7) v.affine_x[1] = v.affine_y[0] = (1 << 27) - 1;
-                uint16_t expected[240], scalar[240], sse2[240];
-                complete_reference_line(v, objects, expected);
-                const cpu_feature_flags saved = cpu_features;
-                cpu_features = {0, 0};
-                complete_compose_line(v, objects, scalar);
-                cpu_features = {1, 1};
-                complete_compose_line(v, objects, sse2);
-                cpu_features = saved;
-                for (int32_t x = 0; x < 240; ++x) {
-                    ASSERT_EQ(scalar[x], expected[x]) << scene.name << " line " << line << " variant " << variant << " pixel " << x;
-                    ASSERT_EQ(sse2[x], expected[x]) << scene.name << " line " << line << " variant " << variant << " pixel " << x;
-                }
+                ASSERT_EQ(rows_difference(v, objects), "") << scene.name << " variant " << variant;
             }
         }
     }
@@ -154,18 +160,8 @@ TEST(complete_differential, bitmap_rows_along_one_texel_row) {
                     in.dispcnt = dispcnt;
                     in.affine_x[0] = x;
                     in.affine_y[0] = y;
-                    uint16_t expected[240], scalar[240], sse2[240];
-                    complete_reference_line(in, objects, expected);
-                    const cpu_feature_flags saved = cpu_features;
-                    cpu_features = {0, 0};
-                    complete_compose_line(in, objects, scalar);
-                    cpu_features = {1, 1};
-                    complete_compose_line(in, objects, sse2);
-                    cpu_features = saved;
-                    for (int32_t i = 0; i < 240; ++i) {
-                        ASSERT_EQ(scalar[i], expected[i]) << "DISPCNT " << dispcnt << " PA " << pa << " x " << x << " y " << y << " pixel " << i;
-                        ASSERT_EQ(sse2[i], expected[i]) << "DISPCNT " << dispcnt << " PA " << pa << " x " << x << " y " << y << " pixel " << i;
-                    }
+                    ASSERT_EQ(rows_difference(in, objects), "")
+                        << "DISPCNT " << dispcnt << " PA " << pa << " x " << x << " y " << y;
                 }
             }
         }

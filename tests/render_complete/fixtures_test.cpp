@@ -287,9 +287,10 @@ TEST(complete_sprites, boxes_wrap_at_the_edges) {
     EXPECT_EQ(b.objects(72).attr[64], 3) << "below the box";
 }
 
-// Sprite mosaic: each block shows the pixel at its first column and line;
-// where that point lies outside the sprite the buffer stays.
-TEST(complete_sprites, mosaic_blocks_start_on_the_screen_grid) {
+// Sprite mosaic: the buffer holds the sprite's own columns of its vertical
+// block's first line, flagged; the line read out shows each horizontal
+// block as the held pixel gives it, on both paths.
+TEST(complete_sprites, mosaic_blocks_from_the_buffer_read_out) {
     complete_block b = sprite_block();
     for (uint32_t n = 0; n < 128; ++n) b.sprite(n, 160, 0, 0);
     // Columns of colours 1-8 in tile 4 (16 colours): pixel i has colour i + 1.
@@ -299,14 +300,23 @@ TEST(complete_sprites, mosaic_blocks_start_on_the_screen_grid) {
         b.data()[0x10000 + 4 * 32 + 4 * row + 2] = 0x65;
         b.data()[0x10000 + 4 * 32 + 4 * row + 3] = 0x87;
     }
+    for (uint32_t i = 1; i <= 8; ++i) b.obj_colour(i, static_cast<uint16_t>(0x0421 * i));
+    b.bg_colour(0, 0x7C00);
     b.reg(0x4C, 3 << 8 | 3 << 12); // 4 x 4 blocks
-    b.sprite(0, 0x1000 | 2, 2, 4);  // at (2, 2), mosaic
-    const complete_obj_line on_line_2 = b.objects(5); // block of lines 4-7: from line 4
-    EXPECT_EQ(on_line_2.attr[3], 3) << "the block at 0 starts left of the sprite";
-    EXPECT_EQ(on_line_2.index[4], 3) << "the block at 4: the sprite's column 2";
-    EXPECT_EQ(on_line_2.index[7], 3);
-    EXPECT_EQ(on_line_2.index[8], 7);
+    b.sprite(0, 0x1000 | 2, 2, 4);  // at (2, 2), mosaic: columns 2-9
+    const complete_obj_line on_line_5 = b.objects(5); // block of lines 4-7: from line 4
+    for (int32_t x = 2; x < 10; ++x) {
+        EXPECT_EQ(on_line_5.index[x], x - 1) << "column " << x;
+        EXPECT_EQ(on_line_5.attr[x], obj_opaque | obj_mosaic) << "column " << x;
+    }
     EXPECT_EQ(b.objects(3).attr[4], 3) << "line 3's block starts at line 0, above the sprite";
+    // Read out with blocks 4 wide: 2-3 the sprite's column 0 (the held pixel
+    // was empty), 4-7 its column 2, 8-9 its column 6, from 10 the backdrop.
+    const std::vector<uint16_t> row = b.row(5);
+    for (int32_t x = 0; x < 16; ++x) {
+        const int32_t column = x < 2 ? -1 : x < 4 ? 0 : x < 8 ? 2 : x < 10 ? 6 : -1;
+        EXPECT_EQ(row[x], column < 0 ? 0x7C00 : 0x0421 * (column + 1)) << "pixel " << x;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "complete_scenes.h"
 #include "plugin/state.h"
+#include "render_complete_reference/line_comparison.h"
 
 namespace scene_rows {
 
@@ -27,14 +28,11 @@ inline std::vector<uint16_t> draw(const uint8_t* block, complete_scenes::fill_fn
 inline std::string first_difference(const char* scene, const std::vector<uint16_t>& expected,
                                     const std::vector<uint16_t>& actual) {
     for (int32_t row = 0; row < 160; ++row) {
-        for (int32_t x = 0; x < 240; ++x) {
-            const uint16_t e = expected[240 * row + x], a = actual[240 * row + x];
-            if (e == a) continue;
-            char text[160];
-            std::snprintf(text, sizeof text, "%s: row %d differs first at pixel %d: 0x%04X expected, 0x%04X drawn", scene,
-                          row, x, e, a);
-            return text;
-        }
+        const complete_diff::difference d = complete_diff::compare_rows(&actual[240 * row], &expected[240 * row]);
+        if (d.what == nullptr) continue;
+        char text[200];
+        complete_diff::describe(d, row, text, sizeof text);
+        return std::string(scene) + ": " + text;
     }
     return "";
 }

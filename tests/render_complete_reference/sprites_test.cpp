@@ -3,7 +3,7 @@
 // wrapping within sprite tile memory), flips, X as 9-bit signed, Y wrapping at
 // 256, affine sprites (the texture inside a double-size box, the parameter
 // groups, the 128-line box past line 255), the bitmap modes' tile rule, the
-// attributes that hide a sprite, and mosaic on the screen grid.
+// attributes that hide a sprite, and mosaic as the buffer keeps it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,7 +303,12 @@ TEST_P(sprites, the_disable_bit_obj_mode_3_and_modes_6_and_7_hide_sprites) {
     }
 }
 
-TEST_P(sprites, mosaic_shows_each_block_the_sprite_pixel_at_its_first_screen_column_and_line) {
+// A sprite with mosaic fills the buffer at its own columns (its horizontal
+// blocks are made at read-out, line_test's matter) from its vertical
+// block's first line, and marks with obj_mosaic each column where it sets
+// the priority; an affine one's box columns outside its texture are
+// transparent pixels of it.  An OBJ-window sprite keeps its blocks here.
+TEST_P(sprites, mosaic_fills_own_columns_from_the_vertical_blocks_first_line) {
     pattern_16x8();
     io(io_dispcnt, 0x1040);
     io(io_mosaic, 0x23FF); // sprite blocks 4 wide, 3 high; the BG sizes are no matter
@@ -324,17 +329,68 @@ TEST_P(sprites, mosaic_shows_each_block_the_sprite_pixel_at_its_first_screen_col
             const complete_obj_line o = objects_of(line);
             const int ty = line - line % 3;
             for (int x = 0; x < 24; ++x) {
-                const int bx = x - x % 4 - 3;
-                // Column 3's block starts at column 0, outside the sprite.
-                if (x < 3 || x > 18 || bx < 0) EXPECT_TRUE(empty_at(o, x)) << "line " << line;
-                else EXPECT_TRUE(holds(o, x, pattern_index(hflip ? 15 - bx : bx, ty))) << "line " << line;
+                const int bx = x - 3;
+                if (x < 3 || x > 18) {
+                    EXPECT_TRUE(empty_at(o, x)) << "line " << line;
+                } else {
+                    EXPECT_EQ(o.attr[x], obj_opaque | obj_mosaic) << "line " << line << " column " << x;
+                    EXPECT_EQ(o.index[x], pattern_index(hflip ? 15 - bx : bx, ty))
+                        << "line " << line << " column " << x;
+                }
             }
         }
     }
     // A sprite from line 1: line 2's block starts at line 0, outside it.
     oam(0, 1 | 0x1000 | 0x2000 | 1 << 14, 3, 8);
     for (int x = 0; x < 24; ++x) EXPECT_TRUE(empty_at(objects_of(2), x));
-    EXPECT_TRUE(holds(objects_of(3), 4, pattern_index(1, 2)));
+    EXPECT_EQ(objects_of(3).index[4], pattern_index(1, 2));
+}
+
+TEST_P(sprites, mosaic_flags_follow_the_sprite_that_last_set_the_priority) {
+    all_colour_1();
+    io(io_dispcnt, 0x1040);
+    io(io_mosaic, 0x0200); // 3 wide
+    affine_group(0, 256, 0, 0, 256);
+    // Affine 8 x 8 in a double-size box at X = 3: box 3-18, texture 7-14;
+    // priority 1.  Outside the texture its columns are transparent pixels.
+    oam(0, 0x1000 | 0x0300, 3, 1 << 10);
+    complete_obj_line o = objects_of(4);
+    for (int x = 3; x < 19; ++x) {
+        const bool texture = x >= 7 && x < 15;
+        EXPECT_EQ(o.attr[x], (texture ? obj_opaque : 0) | obj_mosaic | 1) << "column " << x;
+    }
+    EXPECT_TRUE(empty_at(o, 2));
+    EXPECT_TRUE(empty_at(o, 19));
+    // A plain sprite of priority 0 over columns 11-18 takes the priority,
+    // and with it the flag (none), opaque or transparent.
+    for (int t = 0; t < 4; ++t) fill_obj_tile16(512 + t, 0); // transparent tiles from 512
+    oam(1, 0, 11, 0);          // opaque, 8 wide: 11-18
+    o = objects_of(4);
+    for (int x = 11; x < 19; ++x) EXPECT_EQ(o.attr[x], obj_opaque) << "column " << x;
+    oam(1, 0, 11, 512);        // transparent
+    o = objects_of(4);
+    for (int x = 11; x < 15; ++x) EXPECT_EQ(o.attr[x], obj_opaque) << "column " << x;
+    for (int x = 15; x < 19; ++x) EXPECT_EQ(o.attr[x], 0) << "column " << x;
+    // A transparent pixel of priority 3 over no sprite sets no priority: no flag.
+    oam(0, 0x0200, 0, 0);
+    oam(1, 0x1000, 11, 512 | 3 << 10);
+    o = objects_of(4);
+    for (int x = 11; x < 19; ++x) EXPECT_TRUE(empty_at(o, x));
+}
+
+TEST_P(sprites, an_obj_window_sprite_with_mosaic_takes_its_blocks_first_column) {
+    pattern_16x8();
+    // Column 5 (on screen 8 with the sprite at 3) transparent.
+    for (int ty = 0; ty < 8; ++ty) obj_tile256(8, 5, ty, 0);
+    io(io_dispcnt, 0x1040);
+    io(io_mosaic, 0x0300); // 4 wide
+    oam(0, 0x1000 | 0x0800 | 0x2000 | 1 << 14, 3, 8); // OBJ window, columns 3-18
+    const complete_obj_line o = objects_of(2);
+    for (int x = 0; x < 24; ++x) {
+        const int start = x - x % 4; // the block's first column: 0 lies outside, 8 is transparent
+        const bool window = x >= 3 && x < 19 && start >= 3 && start != 8;
+        EXPECT_EQ(o.attr[x], window ? 3 | obj_window : 3) << "column " << x;
+    }
 }
 
 PIXTREL_COMPLETE_RENDERERS(sprites);

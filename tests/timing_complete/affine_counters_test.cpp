@@ -37,7 +37,31 @@ struct counter_case {
 
 constexpr uint32_t pixels(int32_t n) { return static_cast<uint32_t>(n * 256) & 0x0FFFFFFF; }
 
+// A floor's writes: `reg` written before the H-blank of each line `from` to
+// `to` of both frames with value(line) pixels, after the case's own writes.
+std::vector<register_write> floor_writes(std::vector<register_write> first, uint32_t reg, int32_t from, int32_t to,
+                                         int32_t (*value)(int32_t line)) {
+    for (const int32_t frame : {0, frame2})
+        for (int32_t l = from; l <= to; ++l) first.push_back({frame + l, false, reg, pixels(value(l))});
+    return first;
+}
+
+// A floor rewritten on every line, each line's row 7 further (modulo 150),
+// its value repeating the line before's on lines 3 (a repeat before 8
+// changes: no load, the counter steps on), 20, and 30 and 31 (two in a row).
+constexpr bool repeats(int32_t l) { return l == 3 || l == 20 || l == 30 || l == 31; }
+constexpr int32_t floor_value(int32_t l) { return repeats(l) ? floor_value(l - 1) : 5 + (7 * l) % 150; }
+
 const counter_case cases[] = {
+    {"a floor rewritten on every line, with repeats: each loaded from the 9th line of changes",
+     floor_writes({}, reg_y, 0, 159, floor_value), false, [](int32_t) { return 0; },
+     [](int32_t l) { return l == 3 ? floor_value(2) + 1 : floor_value(l); }},
+    {"8 lines of changes, then none: the rest of the frame from the last value",
+     floor_writes({{0, false, reg_pb, 256}}, reg_y, 10, 17, [](int32_t l) { return 2 * l; }), false,
+     [](int32_t l) { return l; }, [](int32_t l) { return l < 10 ? 34 + l : l <= 17 ? 2 * l : 34; }},
+    {"7 lines of changes, then none: the counter steps on",
+     floor_writes({}, reg_y, 10, 16, [](int32_t l) { return 2 * l; }), false, [](int32_t) { return 0; },
+     [](int32_t l) { return l < 10 ? 32 + l : l <= 16 ? 2 * l : 32 + (l - 16); }},
     {"loaded at the start of each frame", {{0, false, reg_x, pixels(5)}, {0, false, reg_y, pixels(3)}}, false,
      [](int32_t) { return 5; }, [](int32_t l) { return 3 + l; }},
     {"negative X: 28 bits, signed", {{0, false, reg_x, pixels(-8)}}, false, [](int32_t) { return -8; },
