@@ -37,7 +37,16 @@ struct replay_options {
     std::string picture_dir;       // frames: one PNG per presented frame here
     uint64_t from = 0, to = UINT64_MAX;
     bool compare = false;          // native: compositor against the reference renderer
+    uint64_t stop_after = UINT64_MAX; // the replay ends with this frame's frame_end
+    // Called at every frame_end the replay checked, with the picture read
+    // back when one was presented (else null).
+    void (*on_frame_end)(void* context, uint32_t frame, const uint16_t* picture) = nullptr;
+    void* context = nullptr;
 };
+
+// The number of the frame the replay is drawing (the engine's count, from the
+// keyframe's frame on).
+uint32_t replay_frame_now();
 
 // A reader's error as the one line the tool prints after the file's name.
 std::string at_byte(const trace_error& e);

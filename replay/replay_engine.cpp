@@ -297,6 +297,9 @@ void frame_end(engine& g, const tf::record& r) {
             g.summary->pictures_written += 1;
         }
     }
+    if (!g.probing && g.options->on_frame_end != nullptr)
+        g.options->on_frame_end(g.options->context, g.frame, presented ? g.picture : nullptr);
+    if (g.frame == g.options->stop_after) g.limit = g.taken;
     g.frame += 1;
 }
 
@@ -378,6 +381,8 @@ void replay_records(engine& g) {
 
 // ------------------------------------------------------- the host functions
 
+uint32_t replay_frame_now() { return current != nullptr ? current->frame : 0; }
+
 uint64_t replay_host_query(int32_t kind, int32_t code, uint64_t value) {
     engine& g = *current;
     if (g.in_setup || g.status != replay_ok) return answer_for(kind, code, g.setup_window, g.setup_irq);
@@ -439,9 +444,11 @@ replay_status replay_pass(engine& g, const char* path, const replay_options& opt
         for (uint16_t& p : complement) p ^= 0x7FFF;
         start.aux_buffer = complement.data();
     }
-    target_compare_lines(options.compare && !probe);
+    // The renderer's seam is left alone unless comparing (explain keeps
+    // lines through it).
+    if (options.compare) target_compare_lines(!probe);
     if (restore(g, start)) replay_records(g);
-    target_compare_lines(false);
+    if (options.compare) target_compare_lines(false);
     // The plug-in is left as the recording left it, but for the process:
     // a replay that ends started is closed, so that the next one starts
     // afresh.

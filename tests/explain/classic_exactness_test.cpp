@@ -1,0 +1,28 @@
+// `explain` on the classic renderer's golden traces, and its answers to bad
+// questions.
+#include "exactness.h"
+
+namespace {
+
+TEST(classic_explain, every_pixel_of_each_golden_trace_is_explained_to_its_picture) {
+    const std::vector<std::string> traces = golden_traces(PIXTREL_GOLDEN_DIR);
+    ASSERT_GE(traces.size(), 10u);
+    for (const std::string& path : traces) expect_every_pixel_explained(path);
+}
+
+TEST(classic_explain, refuses_a_frame_not_in_the_trace_or_not_presented) {
+    const std::string path = PIXTREL_GOLDEN_DIR "/frameskip.pxtrace";
+    trace_frames frames;
+    std::string message;
+    ASSERT_EQ(list_frames(path.c_str(), frames, message), replay_ok) << message;
+    ASSERT_EQ(frames.frames.size(), 60u);
+    static explained_frame f;
+    EXPECT_EQ(explain_frame(path.c_str(), frames, 60, f, message), replay_bad_input);
+    EXPECT_EQ(message, "frame 60 is not in the trace, which holds frames 0 to 59");
+    const auto skipped = std::find_if(frames.frames.begin(), frames.frames.end(), [](const frame_entry& e) { return !e.presented; });
+    ASSERT_NE(skipped, frames.frames.end());
+    EXPECT_EQ(explain_frame(path.c_str(), frames, skipped->frame, f, message), replay_bad_input);
+    EXPECT_NE(message.find("was not presented"), std::string::npos) << message;
+}
+
+} // namespace

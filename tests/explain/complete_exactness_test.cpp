@@ -1,0 +1,12 @@
+// `explain` on the complete renderer's golden traces.
+#include "exactness.h"
+
+namespace {
+
+TEST(complete_explain, every_pixel_of_each_golden_trace_is_explained_to_its_picture) {
+    const std::vector<std::string> traces = golden_traces(PIXTREL_GOLDEN_DIR "/complete");
+    ASSERT_GE(traces.size(), 7u);
+    for (const std::string& path : traces) expect_every_pixel_explained(path);
+}
+
+} // namespace
