@@ -28,7 +28,10 @@ replay_status list_frames(const char* path, trace_frames& out, std::string& mess
     std::vector<uint16_t> findings;
     tf::record r;
     trace_read_status s;
+    uint64_t records = 0;
     while ((s = trace_reader_next(t, r, e)) == trace_read_record) {
+        records += 1;
+        if (r.kind == tf::record_frame_end || t.done) out.records_to_replay = records;
         if (r.kind == tf::record_finding) findings.push_back(static_cast<uint16_t>(r.value[0]));
         if (r.kind != tf::record_frame_end) continue;
         frame_entry f;
@@ -37,6 +40,7 @@ replay_status list_frames(const char* path, trace_frames& out, std::string& mess
         f.findings.swap(findings);
         out.frames.push_back(std::move(f));
     }
+    if (t.done) out.records_to_replay = records;
     trace_reader_close(t);
     if (s == trace_read_error) {
         message = at_byte(e);
@@ -65,7 +69,7 @@ void keep_picture(void* context, uint32_t frame, const uint16_t* picture) {
 } // namespace
 
 replay_status explain_frame(const char* path, const trace_frames& frames, uint64_t frame, explained_frame& out,
-                            std::string& message) {
+                            std::string& message, const replay_checkpoint* from) {
     const frame_entry* f = frames.find(frame);
     if (f == nullptr) {
         message = frames.frames.empty()
@@ -84,9 +88,10 @@ replay_status explain_frame(const char* path, const trace_frames& frames, uint64
     options.stop_after = frame;
     options.on_frame_end = keep_picture;
     options.context = &context;
+    options.resume = from;
     capture_arm(out.frame);
-    replay_summary summary;
-    const replay_status status = replay_trace(path, options, summary, message);
+    replay_summary summary = frames.summary;
+    const replay_status status = replay_records_of(path, options, frames.records_to_replay, summary, message);
     capture_disarm();
     if (status != replay_ok) return status;
     if (!context.got) {

@@ -24,6 +24,7 @@ struct frame_entry {
 
 struct trace_frames {
     replay_summary summary;
+    uint64_t records_to_replay = 0;  // all, or up to the last frame_end of a piece cut short
     std::vector<frame_entry> frames; // in order, from the piece's first frame
     const frame_entry* find(uint64_t frame) const;
 };
@@ -44,8 +45,10 @@ struct explained_frame {
 // of it, `frames` from list_frames) and keeps its lines.  replay_bad_input
 // with the reason for a frame the trace does not hold or did not present;
 // replay_mismatch when the replay itself does not match the recording.
+// `from`: a checkpoint of an earlier frame boundary to start at, else the
+// piece's keyframe.
 replay_status explain_frame(const char* path, const trace_frames& frames, uint64_t frame, explained_frame& out,
-                            std::string& message);
+                            std::string& message, const replay_checkpoint* from = nullptr);
 
 // The story of pixel (x, y) of the frame explain_frame kept last, ending in
 // the colour presented; `agrees` tells whether it is the picture's pixel.

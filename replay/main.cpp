@@ -6,6 +6,7 @@
 //   pixtrel-replay compare TRACE            (native)
 //   pixtrel-replay dump TRACE
 //   pixtrel-replay explain TRACE --frame N --at X,Y [--json]   (native)
+//   pixtrel-replay view TRACE [--port P]                       (native)
 // Options before the command's arguments or after them: --dll PATH (Win32).
 // Exit status: 0 all matched, 1 a mismatch, 2 bad input or usage.
 //
@@ -33,6 +34,9 @@
 #ifndef _WIN32
 #include "explain.h"
 #endif
+#ifdef PIXTREL_VIEW
+#include "view_server.h"
+#endif
 
 namespace {
 
@@ -47,6 +51,9 @@ int usage() {
                  "       pixtrel-replay dump TRACE\n"
 #ifndef _WIN32
                  "       pixtrel-replay explain TRACE --frame N --at X,Y [--json]\n"
+#endif
+#ifdef PIXTREL_VIEW
+                 "       pixtrel-replay view TRACE [--port P]\n"
 #endif
 #ifdef _WIN32
                  "(compare, the compositor against the reference renderer, is in the native tool only)\n"
@@ -165,6 +172,7 @@ int replay(const char* command, const char* path, const replay_options& options)
 #ifndef _WIN32
 struct question {
     bool has_frame = false, has_at = false, json = false;
+    uint64_t port = 0;
     uint64_t frame = 0;
     int64_t x = -1, y = -1;
     std::string at;
@@ -246,6 +254,14 @@ int main(int argc, char** argv) {
             q.at = argv[++i], q.has_at = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            if (!parse_number(argv[i + 1], q.port) || q.port == 0 || q.port > 65535) {
+                std::fprintf(stderr, "pixtrel-replay: --port %s: give a port from 1 to 65535\n", argv[i + 1]);
+                return 2;
+            }
+            ++i;
+            continue;
+        }
         if (std::strcmp(argv[i], "--json") == 0) {
             q.json = true;
             continue;
@@ -278,6 +294,13 @@ int main(int argc, char** argv) {
     }
 #ifndef _WIN32
     if (command == "explain" && args.size() == 2) return explain(path, q);
+#ifdef PIXTREL_VIEW
+    if (command == "view" && args.size() == 2) {
+        const trace_format::trace_renderer renderer = recorded_renderer(path);
+        if (renderer != target_renderer()) return hand_over(path, renderer);
+        return serve_viewer(path, static_cast<int>(q.port));
+    }
+#endif
     if (command == "compare" && args.size() == 2) {
         options.compare = true;
         return replay("compare", path, options);

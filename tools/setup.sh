@@ -13,6 +13,13 @@ for pkg in cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev \
   have_pkg "$pkg" || need="$need $pkg"
 done
 
+# pixtrel-replay's viewer (cpp-httplib) and its browser test (Chromium, and
+# Node's npm for puppeteer-core, which tools/browser-test pins).
+for pkg in libcpp-httplib-dev chromium; do
+  have_pkg "$pkg" || need="$need $pkg"
+done
+have_cmd npm || need="$need npm"
+
 if [ -z "$need" ]; then
   echo "setup: everything needed is installed."
   exit 0

@@ -26,3 +26,16 @@ TEST(classic_explain, refuses_a_frame_not_in_the_trace_or_not_presented) {
 }
 
 } // namespace
+
+#include "checkpoint_checks.h"
+
+namespace {
+
+TEST(classic_view, frames_replayed_from_checkpoints_are_explained_to_their_pictures) {
+    // 120 frames: checkpoints at 32, 64 and 96.
+    expect_frames_from_checkpoints_explained(PIXTREL_GOLDEN_DIR "/parallax.pxtrace");
+    // Output scale 2, read back stretched.
+    expect_frames_from_checkpoints_explained(PIXTREL_GOLDEN_DIR "/scale2.pxtrace");
+}
+
+} // namespace

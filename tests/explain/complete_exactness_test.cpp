@@ -10,3 +10,14 @@ TEST(complete_explain, every_pixel_of_each_golden_trace_is_explained_to_its_pict
 }
 
 } // namespace
+
+#include "checkpoint_checks.h"
+
+namespace {
+
+TEST(complete_view, frames_replayed_from_checkpoints_are_explained_to_their_pictures) {
+    for (const char* name : {"/complete/mosaic.pxtrace", "/complete/woven.pxtrace", "/complete/vcount.pxtrace"})
+        expect_frames_from_checkpoints_explained(std::string(PIXTREL_GOLDEN_DIR) + name);
+}
+
+} // namespace
