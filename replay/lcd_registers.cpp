@@ -16,7 +16,7 @@ struct lcd_register {
     const char* name;
     uint16_t offset;
     uint8_t bytes; // 2 or 4
-    field fields[12];
+    field fields[13];
 };
 
 constexpr field f(const char* name, uint8_t shift, uint8_t width, bool is_signed = false) {
@@ -30,7 +30,8 @@ constexpr field f(const char* name, uint8_t shift, uint8_t width, bool is_signed
 constexpr lcd_register registers[] = {
     {"DISPCNT", 0x00, 2, {f("mode", 0, 3), f("frame", 4, 1), f("hblank_free", 5, 1), f("obj_1d", 6, 1),
                           f("forced_blank", 7, 1), f("bg0", 8, 1), f("bg1", 9, 1), f("bg2", 10, 1), f("bg3", 11, 1),
-                          f("obj", 12, 1), f("win0", 13, 1), f("win1", 14, 1)}},
+                          f("obj", 12, 1), f("win0", 13, 1), f("win1", 14, 1),
+                          f("obj_window", 15, 1)}},
     {"DISPSTAT", 0x04, 2, {f("vblank", 0, 1), f("hblank", 1, 1), f("vcount_match", 2, 1), f("vblank_irq", 3, 1),
                            f("hblank_irq", 4, 1), f("vcount_irq", 5, 1), f("vcount_setting", 8, 8)}},
     {"VCOUNT", 0x06, 2, {f("line", 0, 8)}},

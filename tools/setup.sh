@@ -19,6 +19,15 @@ for pkg in libcpp-httplib-dev chromium; do
   have_pkg "$pkg" || need="$need $pkg"
 done
 have_cmd npm || need="$need npm"
+# puppeteer-core for the viewer's browser test, at the version its lock file pins.
+browser_test="$(dirname "$0")/browser-test"
+need_puppeteer() { [ ! -d "$browser_test/node_modules/puppeteer-core" ]; }
+install_puppeteer() {
+  echo "setup: installing puppeteer-core into tools/browser-test (npm ci, as package-lock.json pins it)"
+  (cd "$browser_test" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    echo "setup: npm could not install puppeteer-core; the viewer's browser test will say so" >&2
+}
+if [ -z "$need" ] && need_puppeteer; then install_puppeteer; fi
 
 if [ -z "$need" ]; then
   echo "setup: everything needed is installed."
@@ -42,4 +51,5 @@ case " $(dpkg --print-foreign-architectures | tr '\n' ' ') " in
 esac
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $need >/dev/null
+if need_puppeteer && have_cmd npm; then install_puppeteer; fi
 echo "setup: done."

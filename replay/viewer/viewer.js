@@ -159,6 +159,7 @@ async function showLine(line) {
 // A story value as nested lists: objects as definition lists, lists as
 // ordered lists, in the order the server told them.
 function render(value) {
+  if (Array.isArray(value) && value.length === 0) return document.createTextNode('none');
   if (Array.isArray(value)) {
     const ol = document.createElement('ol');
     for (const v of value) {
