@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compare_seam.h"
 #include "replay_target.h"
 #include "timing_complete/complete_renderer.h"
+
+void (*compared_line)(const complete_line_input&, const complete_obj_line&, uint16_t*) = complete_compose_line;
 
 namespace {
 
@@ -45,7 +48,7 @@ void objects_with_both(const uint8_t* block, int32_t line, complete_obj_line* ob
 void line_with_both(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row) {
     uint16_t reference[240];
     complete_reference_line(input, objects, reference);
-    complete_compose_line(input, objects, row);
+    compared_line(input, objects, row);
     const int32_t k = first_difference(row, reference, 240);
     note("the composed row", input.line, k, k >= 0 ? row[k] : 0, k >= 0 ? reference[k] : 0);
 }
