@@ -4,11 +4,15 @@
 
 namespace {
 
-TEST(classic_explain, every_pixel_of_each_golden_trace_is_explained_to_its_picture) {
-    const std::vector<std::string> traces = golden_traces(PIXTREL_GOLDEN_DIR);
-    ASSERT_GE(traces.size(), 10u);
-    for (const std::string& path : traces) expect_every_pixel_explained(path);
+class classic_golden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(classic_golden, every_pixel_of_the_last_presented_frame_is_explained_to_its_picture) {
+    expect_every_pixel_explained(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(traces, classic_golden, ::testing::ValuesIn(golden_traces(PIXTREL_GOLDEN_DIR)), trace_name);
+
+TEST(classic_explain, every_golden_trace_is_a_case) { EXPECT_GE(golden_traces(PIXTREL_GOLDEN_DIR).size(), 12u); }
 
 TEST(classic_explain, refuses_a_frame_not_in_the_trace_or_not_presented) {
     const std::string path = PIXTREL_GOLDEN_DIR "/frameskip.pxtrace";

@@ -3,11 +3,16 @@
 
 namespace {
 
-TEST(complete_explain, every_pixel_of_each_golden_trace_is_explained_to_its_picture) {
-    const std::vector<std::string> traces = golden_traces(PIXTREL_GOLDEN_DIR "/complete");
-    ASSERT_GE(traces.size(), 7u);
-    for (const std::string& path : traces) expect_every_pixel_explained(path);
+class complete_golden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(complete_golden, every_pixel_of_the_last_presented_frame_is_explained_to_its_picture) {
+    expect_every_pixel_explained(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(traces, complete_golden, ::testing::ValuesIn(golden_traces(PIXTREL_GOLDEN_DIR "/complete")),
+                         trace_name);
+
+TEST(complete_explain, every_golden_trace_is_a_case) { EXPECT_GE(golden_traces(PIXTREL_GOLDEN_DIR "/complete").size(), 7u); }
 
 } // namespace
 
@@ -15,9 +20,12 @@ TEST(complete_explain, every_pixel_of_each_golden_trace_is_explained_to_its_pict
 
 namespace {
 
-TEST(complete_view, frames_replayed_from_checkpoints_are_explained_to_their_pictures) {
-    for (const char* name : {"/complete/mosaic.pxtrace", "/complete/woven.pxtrace", "/complete/vcount.pxtrace"})
-        expect_frames_from_checkpoints_explained(std::string(PIXTREL_GOLDEN_DIR) + name);
+class complete_view : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(complete_view, frames_replayed_from_checkpoints_are_explained_to_their_pictures) {
+    expect_frames_from_checkpoints_explained(std::string(PIXTREL_GOLDEN_DIR) + "/complete/" + GetParam() + ".pxtrace");
 }
+
+INSTANTIATE_TEST_SUITE_P(traces, complete_view, ::testing::Values("mosaic", "woven", "vcount"));
 
 } // namespace

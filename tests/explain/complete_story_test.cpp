@@ -39,25 +39,40 @@ void expect_block_explained(const uint8_t* block, const char* name) {
     }
 }
 
-TEST(complete_story, every_pixel_of_the_feature_scenes_is_told_to_the_reference_colour) {
-    std::vector<uint8_t> block(complete_scenes::block_size);
-    for (uint32_t k = 0; k < complete_scenes::feature_scene_count; ++k) {
-        complete_scenes::build_scene(complete_scenes::feature_scenes[k], block.data());
-        expect_block_explained(block.data(), complete_scenes::feature_scenes[k].name);
-    }
-    for (uint32_t k = 0; k < complete_scenes::classic_scene_count; ++k) {
-        complete_scenes::build_scene(complete_scenes::classic_scenes[k], block.data());
-        expect_block_explained(block.data(), complete_scenes::classic_scenes[k].name);
-    }
+// Every scene of the complete renderer's (its feature scenes and the classic
+// scenes laid out as the hardware reads them), then random blocks: one case
+// each, so that they run side by side.
+struct block_case {
+    std::string name;
+    const complete_scenes::scene* scene; // null: random_block(seed)
+    uint32_t seed;
+};
+
+std::vector<block_case> block_cases() {
+    std::vector<block_case> cases;
+    for (uint32_t k = 0; k < complete_scenes::feature_scene_count; ++k)
+        cases.push_back({complete_scenes::feature_scenes[k].name, &complete_scenes::feature_scenes[k], 0});
+    for (uint32_t k = 0; k < complete_scenes::classic_scene_count; ++k)
+        cases.push_back({std::string("classic_") + complete_scenes::classic_scenes[k].name, &complete_scenes::classic_scenes[k], 0});
+    for (uint32_t seed = 1; seed <= 12; ++seed) cases.push_back({"random_block_" + std::to_string(seed), nullptr, seed});
+    return cases;
 }
 
-TEST(complete_story, every_pixel_of_random_blocks_is_told_to_the_reference_colour) {
+class complete_story_block : public ::testing::TestWithParam<block_case> {};
+
+TEST_P(complete_story_block, every_pixel_is_told_to_the_reference_colour) {
     std::vector<uint8_t> block(complete_scenes::block_size);
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        complete_scenes::random_block(block.data(), seed);
-        expect_block_explained(block.data(), ("random block " + std::to_string(seed)).c_str());
+    const block_case& c = GetParam();
+    if (c.scene != nullptr) {
+        complete_scenes::build_scene(*c.scene, block.data());
+    } else {
+        complete_scenes::random_block(block.data(), c.seed);
     }
+    expect_block_explained(block.data(), c.name.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(scenes, complete_story_block, ::testing::ValuesIn(block_cases()),
+                         [](const ::testing::TestParamInfo<block_case>& info) { return info.param.name; });
 
 // ------------------------------------------------------ hand-made lines
 

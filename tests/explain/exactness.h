@@ -27,6 +27,11 @@ inline uint64_t last_presented(const trace_frames& frames) {
     return UINT64_MAX;
 }
 
+// The golden traces of a folder as test parameters: the path, named by the file.
+inline std::string trace_name(const ::testing::TestParamInfo<std::string>& info) {
+    return std::filesystem::path(info.param).stem().string();
+}
+
 // Every pixel of the trace's last presented frame explained; the first that
 // disagrees is named with its story.
 inline void expect_every_pixel_explained(const std::string& path) {
