@@ -1,5 +1,5 @@
 # Pixtrel: build and test entry points.  See README.md.
-.PHONY: all setup native native-asan win32 check check-native check-asan check-win32 check-align clean
+.PHONY: all setup native native-asan win32 check check-native check-asan check-dll-files check-win32 check-align clean
 
 all: native win32
 
@@ -21,9 +21,13 @@ win32:
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32
 
+# On a machine that runs no 32-bit programs (tools/runs-32bit.sh;
+# PIXTREL_NO_32BIT=1 takes that path anywhere) the Win32 tests cannot run:
+# everything else does, and the last line names each Win32 test not run.
 check: setup
-	@$(MAKE) --no-print-directory check-native check-asan check-win32 check-align check-fuzz check-dist
-	@echo "== all tests passed"
+	@$(MAKE) --no-print-directory check-native check-asan check-dll-files check-win32 check-align check-fuzz check-dist
+	@if not_run=$$(sh tools/win32-not-run.sh); then echo "== all tests passed"; \
+	 else echo "== every test this machine can run passed; the Win32 tests under Wine did not run:"; echo "$$not_run"; fi
 
 check-native: native
 	@echo "== native tests"
@@ -32,6 +36,12 @@ check-native: native
 check-asan: native-asan
 	@echo "== native tests under AddressSanitizer and UBSan"
 	@ctest --preset native-asan
+
+# The Win32 build's binaries read from their files by a native program
+# (export and import tables, version resources): runs on every machine.
+check-dll-files: native win32
+	@echo "== the Win32 build's DLLs and programs read from their files (native)"
+	@PIXTREL_WIN32_BUILD=build/win32 build/native/dll_file_tests
 
 # The native replay tool verifies the traces the Win32 tests record.
 check-win32: native win32
@@ -82,6 +92,7 @@ check-fuzz: fuzz-build
 demo:
 	@echo "== demo: checking the packages it needs (tools/setup.sh)"
 	@sh tools/setup.sh
+	@sh tools/demo.sh --check
 	@echo "== demo: building pixtrel.dll and pixtrel-demo.exe (build/win32)"
 	@cmake --preset win32 >/dev/null || { echo "demo: configuring build/win32 failed (see above)" >&2; exit 1; }
 	@cmake --build --preset win32 || { echo "demo: building build/win32 failed (see above)" >&2; exit 1; }

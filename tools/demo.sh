@@ -8,6 +8,7 @@
 # window the second opens when the first is closed (Esc); headless the
 # complete DLL's screenshots go to out/demo/complete.
 #
+#   sh tools/demo.sh --check   only whether the demo can run on this machine
 #   DEMO_HEADLESS=1   headless even when a display is there
 #   DEMO_FRAMES=N     frames of the classic headless run (default 720, 90 per
 #                     scene); the complete run gives its scenes as many each
@@ -25,6 +26,13 @@ all_scenes=14
 
 say() { echo "demo: $*"; }
 fail() { echo "demo: $*" >&2; exit 1; }
+
+# The DLL runs in the 32-bit Wine, which cannot start where no 32-bit
+# program runs: one line, and what works there instead.
+if ! why=$(sh tools/runs-32bit.sh); then
+    fail "cannot show the DLL: this machine runs ${why%%:*} (${why#*: }), and the DLL runs only in the 32-bit Wine; here 'make win32' builds the DLLs and 'make check' runs every test that needs no 32-bit program."
+fi
+[ "${1:-}" = --check ] && exit 0
 
 command -v wine >/dev/null 2>&1 || fail "wine is not installed; run 'make setup' (as root) first."
 [ -f "$build/pixtrel-demo.exe" ] || fail "$build/pixtrel-demo.exe is missing; 'make demo' builds it."

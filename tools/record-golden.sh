@@ -19,6 +19,10 @@
 # frame, about 20 and 9 KB a frame compressed, and are kept short.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
+if ! why=$(sh "$root/tools/runs-32bit.sh"); then
+  echo "record-golden: cannot record: this machine runs ${why%%:*} (${why#*: }), and the debug DLL records only in the 32-bit Wine." >&2
+  exit 1
+fi
 build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
 out="${PIXTREL_GOLDEN_OUT:-$root/tests/golden}"
 for f in pixtrel-demo.exe pixtrel-debug.dll pixtrel-complete-debug.dll; do

@@ -1,8 +1,17 @@
 #!/bin/sh
 # Runs the Win32 tests through Wine on a virtual X display, in the project's
-# private Wine prefix (build/wineprefix).
+# private Wine prefix (build/wineprefix).  On a machine that runs no 32-bit
+# programs it runs none of them, names them all in one "NOT RUN" line and
+# exits 0: what it could run (nothing) passed.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
+build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
+# Where no 32-bit program runs, Wine cannot start: say which tests did not
+# run and why, and start nothing.
+if ! not_run=$(sh "$root/tools/win32-not-run.sh" "$build"); then
+  echo "run-win32-tests: $not_run"
+  exit 0
+fi
 export WINEPREFIX="${PIXTREL_WINEPREFIX:-$root/build/wineprefix}"
 # winedbg.exe disabled: a test program that crashes ends at once with a
 # failing status instead of waiting for a debugger no one attends.
@@ -17,6 +26,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w || true
 fi
 status=0
-build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c 'ctest --test-dir "$0" --output-on-failure -V "$@"; status=$?; wineserver -k >/dev/null 2>&1; exit $status' "$build" "$@" || status=$?
 exit $status

@@ -96,14 +96,15 @@ TEST_F(complete_debug_test, a_host_with_every_interrupt_on_gets_no_finding) {
 
 struct timing_fault {
     const char* id;
-    const char* what; // a part of the finding's line
+    const char* what;       // a part of the finding's line
+    bool host_irq_function; // the host answers host_query(0, 0) with its interrupt function
     void (*act)(complete_debug_test&, uint8_t* io);
 };
 
 TEST_F(complete_debug_test, the_complete_timings_own_status_bit_and_interrupt_are_checked) {
     const timing_fault cases[] = {
         // Bit 2 set by the host on a line that does not match the setting.
-        {"host-wrote-status", "DISPSTAT bits 0-2 hold 4 where the plug-in left 0",
+        {"host-wrote-status", "DISPSTAT bits 0-2 hold 4 where the plug-in left 0", true,
          [](complete_debug_test&, uint8_t* io) {
              io[vcount_setting] = 200;
              for (int line = 0; line < 3; ++line) gpu_hblank(), gpu_advance_line();
@@ -111,9 +112,8 @@ TEST_F(complete_debug_test, the_complete_timings_own_status_bit_and_interrupt_ar
              gpu_hblank();
          }},
         // The V-count interrupt enabled, no function to request it with.
-        {"no-irq-function", "the V-count interrupt is enabled",
-         [](complete_debug_test& t, uint8_t* io) {
-             (void)t;
+        {"no-irq-function", "the V-count interrupt is enabled", false,
+         [](complete_debug_test&, uint8_t* io) {
              io[dispstat] = 0x20;
              io[vcount_setting] = 50;
              io[ie] = 0x04;
@@ -124,7 +124,7 @@ TEST_F(complete_debug_test, the_complete_timings_own_status_bit_and_interrupt_ar
         SCOPED_TRACE(f.id);
         TearDown();
         SetUp();
-        if (std::string(f.id) == "no-irq-function") host.irq_function = nullptr;
+        if (!f.host_irq_function) host.irq_function = nullptr;
         start();
         f.act(*this, io());
         gpu_close();

@@ -10,6 +10,7 @@
 
 #include "demo_process.h"
 #include "plugin_library.h"
+#include "support/plugin_dlls.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_P(bench_mode, operates_the_dialog_and_reports_every_scene) {
     EXPECT_EQ((r.out + r.err).find("could not be operated"), std::string::npos) << r.out << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(dlls, bench_mode, ::testing::Values("pixtrel.dll", "pixtrel-complete.dll"),
+INSTANTIATE_TEST_SUITE_P(dlls, bench_mode, ::testing::Values(classic_plugin.file, complete_plugin.file),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.index == 0 ? "plugin" : "complete");
                          });

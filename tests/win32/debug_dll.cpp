@@ -6,15 +6,13 @@
 #include <regex>
 #include <sstream>
 
-const debug_twin* debug_twin_of(const std::string& name) {
-    for (const debug_twin& t : debug_twins)
-        if (name == t.file) return &t;
-    return nullptr;
+bool is_debug_dll(const std::string& name) {
+    const plugin_dll* d = plugin_dll_of(name.c_str());
+    return d != nullptr && d->is_debug();
 }
-bool is_debug_dll(const std::string& name) { return debug_twin_of(name) != nullptr; }
 std::string dll_label(const std::string& name) {
-    if (const debug_twin* t = debug_twin_of(name)) return t->label;
-    return name == complete_plugin.file ? complete_plugin.label : classic_plugin.label;
+    const plugin_dll* d = plugin_dll_of(name.c_str());
+    return d != nullptr ? d->label : "unknown_dll";
 }
 
 namespace {
@@ -78,7 +76,7 @@ debug_log parse_debug_log(const std::string& text) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         log.lines.push_back(l);
         bool header = false;
-        for (const debug_twin& t : debug_twins) header |= starts_with(l, ("== " + std::string(t.name) + " ").c_str());
+        for (const plugin_dll& t : debug_twins) header |= starts_with(l, ("== " + std::string(t.name) + " ").c_str());
         if (header) {
             log.headers += 1;
             continue;

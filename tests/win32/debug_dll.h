@@ -18,24 +18,10 @@
 #include "demo_process.h"
 #include "dll_host.h"
 
-inline constexpr const char* debug_dll_name = "pixtrel-debug.dll";
-
-// A debug DLL and the plug-in it is built from, whose pictures it draws.
-struct debug_twin {
-    const char* file;
-    const char* plugin; // the plug-in's file
-    const char* label;  // in test names
-    const char* name;   // gpu_get(0x600), and its log's session headers after "== "
-};
-inline constexpr debug_twin classic_debug = {debug_dll_name, "pixtrel.dll", "debug", "Pixtrel (debug)"};
-inline constexpr debug_twin complete_debug = {"pixtrel-complete-debug.dll", "pixtrel-complete.dll", "complete_debug",
-                                              "Pixtrel (complete, debug)"};
-inline constexpr debug_twin debug_twins[] = {classic_debug, complete_debug};
-// The twin whose file is `name`, or null.
-const debug_twin* debug_twin_of(const std::string& name);
+inline constexpr const char* debug_dll_name = classic_debug.file;
 
 // The DLLs that must draw the same pictures: the plug-in and its debug twin.
-inline constexpr const char* every_dll[] = {"pixtrel.dll", debug_dll_name};
+inline constexpr const char* every_dll[] = {classic_plugin.file, classic_debug.file};
 
 // Either debug twin.
 bool is_debug_dll(const std::string& name);

@@ -55,7 +55,7 @@ std::vector<uint32_t> read_window_pixels(HWND window, int x, int y, int width, i
 HWND find_dialog(DWORD timeout_ms) {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < timeout_ms) {
-        for (const plugin_profile& p : plugin_profiles) {
+        for (const plugin_dll& p : plugin_profiles) {
             HWND d = FindWindowA("#32770", p.name);
             if (d != nullptr && IsWindowVisible(d)) return d;
         }

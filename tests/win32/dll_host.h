@@ -10,22 +10,7 @@
 #include <vector>
 
 #include "plugin_library.h"
-
-// The two plug-ins built from the tree and what a host sees differ between
-// them: the classic pixtrel.dll and pixtrel-complete.dll, which follows the
-// hardware's timing (H-blank requests on every line, V-blank at 160).
-struct plugin_profile {
-    const char* file;
-    const char* label;   // in test names
-    const char* name;    // gpu_get(0x600), and the settings dialog's caption
-    int hblank_requests; // a frame, with the H-blank interrupt enabled
-    int vblank_line;     // VCOUNT at the V-blank request
-    bool background_boxes; // the dialog's BG0-BG3 boxes can be changed
-};
-inline constexpr plugin_profile classic_plugin = {"pixtrel.dll", "plugin", "Pixtrel", 160, 161, false};
-inline constexpr plugin_profile complete_plugin = {"pixtrel-complete.dll", "complete", "Pixtrel (complete)", 228, 160,
-                                                   true};
-inline constexpr plugin_profile plugin_profiles[] = {classic_plugin, complete_plugin};
+#include "support/plugin_dlls.h"
 
 // The loaded DLL with the few steps every test takes.
 struct pixtrel_dll : plugin_library {

@@ -66,7 +66,7 @@ const IMAGE_NT_HEADERS* nt_headers(HMODULE module) {
     return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
 }
 
-class plugin_host : public ::testing::TestWithParam<plugin_profile> {
+class plugin_host : public ::testing::TestWithParam<plugin_dll> {
 protected:
     void SetUp() override {
         if (test_window == nullptr) test_window = create_host_window(480, 340);
@@ -99,15 +99,13 @@ TEST_P(plugin_host, imports_only_system_dlls) {
     const auto* nt = nt_headers(dll.module);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     ASSERT_NE(dir.VirtualAddress, 0u);
-    const std::set<std::string> allowed = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"};
+    const std::set<std::string> allowed(std::begin(allowed_imports), std::end(allowed_imports));
     std::set<std::string> imported;
     for (const auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0;
          ++d)
         imported.insert(lower(reinterpret_cast<const char*>(base + d->Name)));
     for (const std::string& name : imported) EXPECT_TRUE(allowed.count(name)) << "unexpected import " << name;
-    EXPECT_TRUE(imported.count("kernel32.dll"));
-    EXPECT_TRUE(imported.count("user32.dll"));
-    EXPECT_TRUE(imported.count("gdi32.dll"));
+    for (const char* name : required_imports) EXPECT_TRUE(imported.count(name)) << name;
 }
 
 TEST_P(plugin_host, starts_resets_and_answers_queries) {
@@ -143,7 +141,7 @@ TEST_P(plugin_host, starts_resets_and_answers_queries) {
 }
 
 TEST_P(plugin_host, one_frame_of_timing_with_fastcall_requests) {
-    const plugin_profile& plugin = GetParam();
+    const plugin_dll& plugin = GetParam();
     ASSERT_EQ(dll.init(query), 1);
     ASSERT_EQ(dll.reset(), 1);
     uint8_t* io = dll.memory() + 0x1D000;
@@ -221,6 +219,6 @@ TEST_P(plugin_host, interrupt_function_from_gpu_set_is_used_at_once) {
 }
 
 INSTANTIATE_TEST_SUITE_P(plugins, plugin_host, ::testing::ValuesIn(plugin_profiles),
-                         [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<plugin_dll>& info) { return info.param.label; });
 
 } // namespace

@@ -1,5 +1,5 @@
-// The file properties of pixtrel.dll, pixtrel-complete.dll and
-// pixtrel-demo.exe, read as Windows reads them for the Version tab of a file's
+// The file properties of every release binary (the four DLLs, the demo and
+// the replay tool), read as Windows reads them for the Version tab of a file's
 // Properties: GetFileVersionInfo and VerQueryValue.  All carry the project's
 // version (passed in from CMake as PIXTREL_EXPECTED_VERSION), numerically and
 // as text.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugin_library.h"
+#include "support/plugin_dlls.h"
 
 namespace {
 
@@ -35,19 +36,24 @@ std::string string_value(std::vector<char>& block, const char* name) {
     return length == 0 ? std::string() : std::string(static_cast<const char*>(value));
 }
 
+// A release file and what its properties must say.
 struct expected_properties {
-    const char* label; // in the test's name
-    const char* file;
-    const char* description;
-    const char* internal_name;
+    std::string label; // in the test's name
+    std::string file;
+    std::string description;
     DWORD file_type;
 };
 
-constexpr expected_properties release_files[] = {
-    {"dll", "pixtrel.dll", "Pixtrel display plug-in", "pixtrel", VFT_DLL},
-    {"complete_dll", "pixtrel-complete.dll", "Pixtrel display plug-in, complete", "pixtrel-complete", VFT_DLL},
-    {"demo", "pixtrel-demo.exe", "Pixtrel demo host", "pixtrel-demo", VFT_APP},
-};
+std::vector<expected_properties> release_files() {
+    std::vector<expected_properties> files;
+    for (const plugin_dll& d : plugin_dlls) files.push_back({d.label, d.file, d.description, VFT_DLL});
+    for (const release_program& p : release_programs) {
+        std::string label = p.file;
+        label = label.substr(label.find('-') + 1, label.find('.') - label.find('-') - 1);
+        files.push_back({label, p.file, p.description, VFT_APP});
+    }
+    return files;
+}
 
 class file_properties : public ::testing::TestWithParam<expected_properties> {};
 
@@ -80,26 +86,15 @@ TEST_P(file_properties, carry_the_project_version_and_the_release_strings) {
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 1252);
 
-    const struct {
-        const char* name;
-        std::string value;
-    } strings[] = {
-        {"CompanyName", ""},
-        {"FileDescription", e.description},
-        {"FileVersion", PIXTREL_EXPECTED_VERSION},
-        {"InternalName", e.internal_name},
-        {"OriginalFilename", e.file},
-        {"ProductName", "Pixtrel"},
-        {"ProductVersion", PIXTREL_EXPECTED_VERSION},
-    };
-    for (const auto& s : strings) EXPECT_EQ(string_value(block, s.name), s.value) << e.file << ": " << s.name;
+    for (const version_string& s : expected_version_strings(e.file, e.description, PIXTREL_EXPECTED_VERSION))
+        EXPECT_EQ(string_value(block, s.key), s.value) << e.file << ": " << s.key;
     const std::string copyright = string_value(block, "LegalCopyright");
     EXPECT_EQ(copyright.rfind("Copyright (C) ", 0), 0u) << copyright;
 }
 
-INSTANTIATE_TEST_SUITE_P(release, file_properties, ::testing::ValuesIn(release_files),
+INSTANTIATE_TEST_SUITE_P(release, file_properties, ::testing::ValuesIn(release_files()),
                          [](const ::testing::TestParamInfo<expected_properties>& info) {
-                             return std::string(info.param.label);
+                             return info.param.label;
                          });
 
 } // namespace

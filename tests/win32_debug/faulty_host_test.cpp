@@ -361,12 +361,12 @@ std::set<std::string> every_id() {
     return ids;
 }
 
-using fault_run = std::tuple<fault_case, debug_twin>;
+using fault_run = std::tuple<fault_case, plugin_dll>;
 
 class faulty_host : public ::testing::TestWithParam<fault_run> {
 protected:
     static void SetUpTestSuite() {
-        for (const debug_twin& t : debug_twins) draw_reference_pictures(t.plugin);
+        for (const plugin_dll& t : debug_twins) draw_reference_pictures(t.plugin);
     }
 };
 
@@ -411,9 +411,8 @@ TEST_P(faulty_host, is_reported_once_with_its_own_id_and_the_pictures_stay_right
     if (times == every_query) times = queries;
     if (times == every_irq) times = irq_requests;
     if (times == every_export) times = static_cast<long>(export_calls);
-    const plugin_profile& plugin = std::string(twin.plugin) == complete_plugin.file ? complete_plugin : classic_plugin;
-    if (times == due_in_a_frame) times = plugin.hblank_requests + 1;
-    if (times == due_in_two_frames) times = 2 * (plugin.hblank_requests + 1);
+    if (times == due_in_a_frame) times = twin.hblank_requests + 1;
+    if (times == due_in_two_frames) times = 2 * (twin.hblank_requests + 1);
     EXPECT_GT(times, 0) << "the host made no call of the kind counted";
     EXPECT_EQ(log.summary_count(c.id), times) << shown;
     for (const std::string& other : every_id()) {

@@ -117,12 +117,12 @@ const good_host good_hosts[] = {
     {"calls_from_a_second_thread_in_turn", every_call_from_a_second_thread_in_turn},
 };
 
-using good_host_run = std::tuple<good_host, debug_twin>;
+using good_host_run = std::tuple<good_host, plugin_dll>;
 
 class well_behaved_host : public ::testing::TestWithParam<good_host_run> {
 protected:
     static void SetUpTestSuite() {
-        for (const debug_twin& t : debug_twins) draw_reference_pictures(t.plugin);
+        for (const plugin_dll& t : debug_twins) draw_reference_pictures(t.plugin);
     }
 };
 
@@ -152,11 +152,11 @@ INSTANTIATE_TEST_SUITE_P(edges, well_behaved_host,
 
 // The demo as a user runs it: pixtrel-debug.dll with the classic scenes,
 // pixtrel-complete-debug.dll with every scene, the complete display's too.
-class debug_dll_with_the_demo : public ::testing::TestWithParam<debug_twin> {};
+class debug_dll_with_the_demo : public ::testing::TestWithParam<plugin_dll> {};
 
 TEST_P(debug_dll_with_the_demo, the_demo_host_is_reported_with_no_finding) {
-    const debug_twin& twin = GetParam();
-    const bool complete = std::string(twin.file) == complete_debug.file;
+    const plugin_dll& twin = GetParam();
+    const bool complete = twin.renderer == plugin_renderer::complete;
     debug_folder folder;
     // Each of the fourteen scenes for 20 frames.
     const std::string frames = complete ? "280" : "240";
@@ -176,6 +176,6 @@ TEST_P(debug_dll_with_the_demo, the_demo_host_is_reported_with_no_finding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(twins, debug_dll_with_the_demo, ::testing::ValuesIn(debug_twins),
-                         [](const ::testing::TestParamInfo<debug_twin>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<plugin_dll>& info) { return std::string(info.param.label); });
 
 } // namespace

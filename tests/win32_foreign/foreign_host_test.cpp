@@ -169,14 +169,8 @@ using picture_set = std::map<std::pair<int, int>, picture>; // by round and scen
 
 // The DLLs the rig drives, and the plug-in whose pictures for an ordinary
 // host each must draw: the debug DLL draws pixtrel.dll's.
-constexpr const char* rig_dlls[] = {classic_plugin.file, debug_dll_name, complete_plugin.file};
-const plugin_profile& profile_of(const char* dll_name) {
-    return std::string(dll_name) == complete_plugin.file ? complete_plugin : classic_plugin;
-}
-const char* expected_name(const char* dll_name) {
-    const debug_twin* twin = debug_twin_of(dll_name);
-    return twin != nullptr ? twin->name : profile_of(dll_name).name;
-}
+constexpr const char* rig_dlls[] = {classic_plugin.file, classic_debug.file, complete_plugin.file};
+const plugin_dll& profile_of(const char* dll_name) { return *plugin_dll_of(dll_name); }
 
 // The pictures an ordinary host gets, by plug-in.
 std::map<std::string, picture_set> reference_pictures;
@@ -198,7 +192,7 @@ void drive(host_run& run, picture_set& pictures) {
     for (uint32_t code : {0x200u, 0x201u, 0x202u, 0x203u, 0x204u, 0x205u, 0x207u, 0x208u, 0x600u, 0x601u, 0x700u})
         run.call(code_address(run.dll.get), {code}, "gpu_get");
     EXPECT_STREQ(reinterpret_cast<const char*>(run.call(code_address(run.dll.get), {0x600}, "gpu_get(0x600)")),
-                 expected_name(run.dll_name));
+                 profile_of(run.dll_name).name);
     const uint32_t hblank_requests = static_cast<uint32_t>(profile_of(run.dll_name).hblank_requests);
     run.call(code_address(run.dll.set), {0, foreign_host_irq_address(), 0}, "gpu_set(0)");
     run.call(code_address(run.dll.set), {0x500, as_value(rig_window), 0}, "gpu_set(0x500)");
@@ -235,7 +229,7 @@ protected:
     static void SetUpTestSuite() {
         rig_window = create_host_window(client_width, client_height, "pixtrel foreign host");
         SetWindowPos(rig_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        for (const plugin_profile& p : plugin_profiles) {
+        for (const plugin_dll& p : plugin_profiles) {
             host_run reference{p.file, true, 0, &host_fpu_states[0], {}};
             drive(reference, reference_pictures[p.file]);
         }
@@ -248,7 +242,7 @@ protected:
 };
 
 TEST_F(foreign_host, the_reference_host_sees_every_scene_drawn) {
-    for (const plugin_profile& p : plugin_profiles) {
+    for (const plugin_dll& p : plugin_profiles) {
         const picture_set& set = reference_pictures[p.file];
         ASSERT_EQ(set.size(), std::size(settings_rounds) * scenes.size()) << p.file;
         for (const auto& [key, pixels] : set) {
@@ -276,7 +270,7 @@ TEST_P(foreign_host_dll, every_export_at_every_alignment_and_control_state_keeps
             picture_set pictures;
             drive(run, pictures);
             alignments_seen |= run.entry_alignments;
-            for (const auto& [key, pixels] : reference_pictures[profile_of(GetParam()).file]) {
+            for (const auto& [key, pixels] : reference_pictures[profile_of(GetParam()).plugin]) {
                 const picture& got = pictures[key];
                 ASSERT_EQ(got.size(), pixels.size());
                 long wrong = 0;

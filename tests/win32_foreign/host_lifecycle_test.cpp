@@ -91,7 +91,7 @@ int WINAPI watched_stretch(HDC dc, int x, int y, int w, int h, int sx, int sy, i
 }
 
 // Loads the plug-in's DLL with its imports watched.
-void load_watched(pixtrel_dll& dll, const plugin_profile& plugin) {
+void load_watched(pixtrel_dll& dll, const plugin_dll& plugin) {
     const std::string name = plugin.file;
     ASSERT_TRUE(load_dll(dll, name)) << name << " or one of its exports is missing";
     struct watched_import {
@@ -154,7 +154,7 @@ void expect_flat(const census& before, const census& after) {
     EXPECT_LE(after.pagefile, before.pagefile + pagefile_tolerance);
 }
 
-class host_lifecycle : public ::testing::TestWithParam<plugin_profile> {
+class host_lifecycle : public ::testing::TestWithParam<plugin_dll> {
 protected:
     void SetUp() override {
         window = create_host_window(480, 340, "pixtrel life cycles");
@@ -248,14 +248,9 @@ TEST_P(host_load_cycles, a_host_that_unloads_without_gpu_close_gets_the_memory_b
     }
 }
 
-// The debug DLLs, recording every session, beside the two plug-ins.
-constexpr plugin_profile debug_plugin = {classic_debug.file, classic_debug.label, classic_debug.name, 160, 161, false};
-constexpr plugin_profile complete_debug_plugin = {complete_debug.file, complete_debug.label, complete_debug.name, 228,
-                                                  160, true};
-constexpr plugin_profile load_cycle_profiles[] = {classic_plugin, complete_plugin, debug_plugin,
-                                                  complete_debug_plugin};
-INSTANTIATE_TEST_SUITE_P(plugins, host_load_cycles, ::testing::ValuesIn(load_cycle_profiles),
-                         [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
+// The two plug-ins and the debug DLLs, these recording every session.
+INSTANTIATE_TEST_SUITE_P(plugins, host_load_cycles, ::testing::ValuesIn(plugin_dlls),
+                         [](const ::testing::TestParamInfo<plugin_dll>& info) { return info.param.label; });
 
 TEST_P(host_lifecycle, starting_and_closing_1000_times_in_one_load_holds_the_device_contexts) {
     pixtrel_dll dll;
@@ -411,6 +406,6 @@ TEST_P(host_lifecycle, line_and_reset_calls_outside_init_and_close_do_nothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(plugins, host_lifecycle, ::testing::ValuesIn(plugin_profiles),
-                         [](const ::testing::TestParamInfo<plugin_profile>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<plugin_dll>& info) { return info.param.label; });
 
 } // namespace

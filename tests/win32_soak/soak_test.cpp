@@ -28,7 +28,7 @@ namespace {
 
 // One soak: the plug-in and how long.
 struct soak_run {
-    const plugin_profile* plugin;
+    const plugin_dll* plugin;
     int total_frames;
     int total_dialogs;
 };
