@@ -129,6 +129,13 @@ function placeMarker() {
   const m = $('line-marker');
   m.style.top = `${state.line * state.scale}px`;
   m.style.height = `${state.scale}px`;
+  const p = $('pixel-marker');
+  p.hidden = !state.pixel;
+  if (state.pixel) {
+    p.style.left = `${state.pixel[0] * state.scale}px`;
+    p.style.top = `${state.pixel[1] * state.scale}px`;
+    p.style.width = p.style.height = `${state.scale}px`;
+  }
 }
 
 // ------------------------------------------------------------ registers
@@ -185,6 +192,7 @@ function render(value) {
 
 async function showPixel(x, y) {
   state.pixel = [x, y];
+  placeMarker();
   const frame = state.frame;
   const s = await json(`/api/frames/${frame}/pixels/${x}/${y}`);
   if (state.frame !== frame) return;
