@@ -13,5 +13,7 @@ void register_kernel_benchmarks();
 void register_complete_benchmarks();
 // Native replay of the golden traces.
 void register_replay_benchmarks();
+// `explain` and `view` on one-minute traces.
+void register_view_benchmarks();
 
 } // namespace pixtrel_bench

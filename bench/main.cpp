@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     pixtrel_bench::register_complete_benchmarks();
     pixtrel_bench::register_kernel_benchmarks();
     pixtrel_bench::register_replay_benchmarks();
+    pixtrel_bench::register_view_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     pixtrel_bench::summary_reporter reporter;

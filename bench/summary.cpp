@@ -114,6 +114,20 @@ constexpr time_target time_targets[] = {
     {"frame/skipped_frameskip5", 1000},
 };
 
+// Limits on the wall-clock time a user waits for (view_bench.cpp).
+constexpr time_target wall_clock_targets[] = {
+    {"explain/classic/iterations:5/real_time", 1e9},   {"explain/complete/iterations:5/real_time", 1e9},
+    {"view_ready/classic/iterations:5/real_time", 2e9}, {"view_ready/complete/iterations:5/real_time", 2e9},
+    {"view_pixel/classic/real_time", 50e6},             {"view_pixel/complete/real_time", 50e6},
+    {"view_frame/classic/real_time", 100e6},            {"view_frame/complete/real_time", 100e6},
+};
+
+bool is_wall_clock(const std::string& name) {
+    for (const time_target& t : wall_clock_targets)
+        if (name == t.benchmark) return true;
+    return false;
+}
+
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // printf into the reporter's stream.
@@ -152,7 +166,8 @@ void print_against(std::ostream& out, const summary_reporter& times, const char*
 void summary_reporter::ReportRuns(const std::vector<Run>& reports) {
     for (const Run& run : reports) {
         if (run.error_occurred) continue;
-        const double ns = to_nanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
+        const double ns = to_nanoseconds(
+            is_wall_clock(run.run_name.str()) ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime(), run.time_unit);
         if (run.run_type == Run::RT_Iteration) {
             times_[run.run_name.str()].push_back(ns);
         } else if (run.aggregate_name == "median" && run.aggregate_unit == benchmark::kTime) {
@@ -234,6 +249,14 @@ void summary_reporter::Finalize() {
         if (ns < 0) continue;
         print(out, "%-30s %9.3f us %6s%.3f us  %s\n", t.benchmark, ns / 1e3, "< ", t.max_nanoseconds / 1e3,
                      verdict(ns < t.max_nanoseconds));
+    }
+
+    print(out, "\n%-42s %12s %12s\n", "wall-clock limit", "time/iter", "target");
+    for (const time_target& t : wall_clock_targets) {
+        const double ns = nanoseconds(t.benchmark);
+        if (ns < 0) continue;
+        print(out, "%-42s %9.3f ms %6s%.0f ms  %s\n", t.benchmark, ns / 1e6, "< ", t.max_nanoseconds / 1e6,
+              verdict(ns < t.max_nanoseconds));
     }
     out.flush();
 }

@@ -5,6 +5,8 @@
 //   pixtrel-replay frames TRACE DIR [--from N] [--to M]
 //   pixtrel-replay compare TRACE            (native)
 //   pixtrel-replay dump TRACE
+//   pixtrel-replay explain TRACE --frame N --at X,Y [--json]   (native)
+//   pixtrel-replay view TRACE [--port P]                       (native)
 // Options before the command's arguments or after them: --dll PATH (Win32).
 // Exit status: 0 all matched, 1 a mismatch, 2 bad input or usage.
 //
@@ -29,6 +31,12 @@
 
 #include "replay.h"
 #include "replay_target.h"
+#ifndef _WIN32
+#include "explain.h"
+#endif
+#ifdef PIXTREL_VIEW
+#include "view_server.h"
+#endif
 
 namespace {
 
@@ -41,6 +49,12 @@ int usage() {
                  "       pixtrel-replay compare TRACE\n"
 #endif
                  "       pixtrel-replay dump TRACE\n"
+#ifndef _WIN32
+                 "       pixtrel-replay explain TRACE --frame N --at X,Y [--json]\n"
+#endif
+#ifdef PIXTREL_VIEW
+                 "       pixtrel-replay view TRACE [--port P]\n"
+#endif
 #ifdef _WIN32
                  "(compare, the compositor against the reference renderer, is in the native tool only)\n"
 #endif
@@ -155,6 +169,65 @@ int replay(const char* command, const char* path, const replay_options& options)
     return 0;
 }
 
+#ifndef _WIN32
+struct question {
+    bool has_frame = false, has_at = false, json = false;
+    uint64_t port = 0;
+    uint64_t frame = 0;
+    int64_t x = -1, y = -1;
+    std::string at;
+};
+
+// "X,Y", each a decimal number.
+bool parse_at(const std::string& text, int64_t& x, int64_t& y) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    uint64_t a = 0, b = 0;
+    if (!parse_number(text.substr(0, comma).c_str(), a) || !parse_number(text.substr(comma + 1).c_str(), b)) return false;
+    if (a > 100000 || b > 100000) a = b = 100000;
+    x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
+    return true;
+}
+
+int explain(const char* path, const question& q) {
+    const trace_format::trace_renderer renderer = recorded_renderer(path);
+    if (renderer != target_renderer()) return hand_over(path, renderer);
+    if (!q.has_frame || !q.has_at) {
+        std::fprintf(stderr, "pixtrel-replay: explain needs --frame N and --at X,Y\n");
+        return 2;
+    }
+    if (!parse_at(q.at, const_cast<question&>(q).x, const_cast<question&>(q).y)) {
+        std::fprintf(stderr, "pixtrel-replay: --at %s: give the pixel as X,Y (two numbers)\n", q.at.c_str());
+        return 2;
+    }
+    if (q.x >= 240 || q.y >= 160) {
+        std::fprintf(stderr, "pixtrel-replay: --at %s: outside the picture (0-239, 0-159)\n", q.at.c_str());
+        return 2;
+    }
+    trace_frames frames;
+    std::string message;
+    if (list_frames(path, frames, message) != replay_ok) return bad_input(path, message);
+    static explained_frame f;
+    const replay_status status = explain_frame(path, frames, q.frame, f, message);
+    if (status == replay_bad_input) return bad_input(path, message);
+    if (status == replay_mismatch) {
+        std::printf("pixtrel-replay: %s: %s\n", path, message.c_str());
+        return 1;
+    }
+    bool agrees = false;
+    story s = explain_pixel(f, static_cast<int32_t>(q.x), static_cast<int32_t>(q.y), agrees);
+    story told = story::new_object();
+    told.set("trace", path);
+    for (auto& m : s.members) told.add(m.first, std::move(m.second));
+    std::fputs(q.json ? (story_json(told) + "\n").c_str() : story_text(told).c_str(), stdout);
+    if (!agrees) {
+        std::fprintf(stderr, "pixtrel-replay: %s: the story's colour is not the replayed picture's pixel\n", path);
+        return 1;
+    }
+    return 0;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,8 +236,37 @@ int main(int argc, char** argv) {
 #endif
     std::vector<const char*> args;
     replay_options options;
+#ifndef _WIN32
+    question q;
+#endif
     for (int i = 1; i < argc; ++i) {
         uint64_t n = 0;
+#ifndef _WIN32
+        if (std::strcmp(argv[i], "--frame") == 0 && i + 1 < argc) {
+            if (!parse_number(argv[i + 1], q.frame)) {
+                std::fprintf(stderr, "pixtrel-replay: --frame %s: give the frame as a number\n", argv[i + 1]);
+                return 2;
+            }
+            q.has_frame = true, ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) {
+            q.at = argv[++i], q.has_at = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            if (!parse_number(argv[i + 1], q.port) || q.port == 0 || q.port > 65535) {
+                std::fprintf(stderr, "pixtrel-replay: --port %s: give a port from 1 to 65535\n", argv[i + 1]);
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--json") == 0) {
+            q.json = true;
+            continue;
+        }
+#endif
         if (std::strcmp(argv[i], "--dll") == 0 && i + 1 < argc) {
             options.dll = argv[++i];
         } else if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc && parse_number(argv[i + 1], n)) {
@@ -191,6 +293,14 @@ int main(int argc, char** argv) {
         return replay("frames", path, options);
     }
 #ifndef _WIN32
+    if (command == "explain" && args.size() == 2) return explain(path, q);
+#ifdef PIXTREL_VIEW
+    if (command == "view" && args.size() == 2) {
+        const trace_format::trace_renderer renderer = recorded_renderer(path);
+        if (renderer != target_renderer()) return hand_over(path, renderer);
+        return serve_viewer(path, static_cast<int>(q.port));
+    }
+#endif
     if (command == "compare" && args.size() == 2) {
         options.compare = true;
         return replay("compare", path, options);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "trace/trace_reader.h"
 
@@ -32,12 +33,37 @@ struct replay_summary {
     std::string limits;            // what the keyframe could not restore exactly
 };
 
+// A frame boundary a replay can start from, as the viewer indexes a piece:
+// the plug-in's state there as a keyframe (as the recorder writes one when
+// it begins a new piece), and where the records of the next frame begin.
+struct replay_checkpoint {
+    trace_keyframe keyframe{};   // its memory and pictures point into `state`
+    std::vector<uint8_t> state;  // the block, frame_buffer and aux_buffer
+    uint64_t chunk_offset = 0;   // of the chunk that holds the next frame's first record
+    uint64_t records_taken = 0;  // the records before it
+};
+
 struct replay_options {
     std::string dll;               // Win32: the DLL to replay into
     std::string picture_dir;       // frames: one PNG per presented frame here
     uint64_t from = 0, to = UINT64_MAX;
     bool compare = false;          // native: compositor against the reference renderer
+    uint64_t stop_after = UINT64_MAX; // the replay ends with this frame's frame_end
+    // Called at every frame_end the replay checked, with the picture read
+    // back when one was presented (else null).
+    void (*on_frame_end)(void* context, uint32_t frame, const uint16_t* picture) = nullptr;
+    void* context = nullptr;
+    // Native: a checkpoint every `checkpoint_every` frames (at each frame
+    // boundary that is a chunk's end), handed over to on_checkpoint.
+    uint32_t checkpoint_every = 0;
+    void (*on_checkpoint)(void* context, replay_checkpoint& checkpoint) = nullptr;
+    // Start there instead of at the piece's keyframe.
+    const replay_checkpoint* resume = nullptr;
 };
+
+// The number of the frame the replay is drawing (the engine's count, from the
+// keyframe's frame on).
+uint32_t replay_frame_now();
 
 // A reader's error as the one line the tool prints after the file's name.
 std::string at_byte(const trace_error& e);
@@ -53,5 +79,11 @@ replay_status scan_trace(const char* path, replay_summary& summary, std::string&
 // first mismatch, `message` says the frame, the line and what differs.
 replay_status replay_trace(const char* path, const replay_options& options, replay_summary& summary,
                            std::string& message);
+// The replay of replay_trace without its reading of the whole piece first:
+// `limit` records (replay_trace's count: all of them for a closed piece,
+// else up to the last frame_end), from options.resume when given.  For a
+// piece whose keyframe was restored exactly (natively, always).
+replay_status replay_records_of(const char* path, const replay_options& options, uint64_t limit,
+                                replay_summary& summary, std::string& message);
 // Prints every record of the piece, one a line (the dump command).
 replay_status dump_trace(const char* path, std::string& message);

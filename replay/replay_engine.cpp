@@ -297,7 +297,24 @@ void frame_end(engine& g, const tf::record& r) {
             g.summary->pictures_written += 1;
         }
     }
+    if (!g.probing && g.options->on_frame_end != nullptr)
+        g.options->on_frame_end(g.options->context, g.frame, presented ? g.picture : nullptr);
+    if (g.frame == g.options->stop_after) g.limit = g.taken;
     g.frame += 1;
+    // A frame boundary at a chunk's end: the next frame's records begin
+    // with the next chunk, and the plug-in's state here is a keyframe.
+    const replay_options& o = *g.options;
+    if (o.checkpoint_every != 0 && o.on_checkpoint != nullptr && !g.probing && g.frame % o.checkpoint_every == 0 &&
+        g.reader.raw_at == g.reader.raw_length && !g.have_next) {
+        replay_checkpoint c;
+        if (target_snapshot(c.keyframe, c.state)) {
+            c.keyframe.frame = g.frame;
+            c.keyframe.settings = g.wanted;
+            c.chunk_offset = g.reader.offset;
+            c.records_taken = g.taken;
+            o.on_checkpoint(o.context, c);
+        }
+    }
 }
 
 // Video memory found written at line 160 of the frame being drawn, before
@@ -378,6 +395,8 @@ void replay_records(engine& g) {
 
 // ------------------------------------------------------- the host functions
 
+uint32_t replay_frame_now() { return current != nullptr ? current->frame : 0; }
+
 uint64_t replay_host_query(int32_t kind, int32_t code, uint64_t value) {
     engine& g = *current;
     if (g.in_setup || g.status != replay_ok) return answer_for(kind, code, g.setup_window, g.setup_irq);
@@ -433,15 +452,25 @@ replay_status replay_pass(engine& g, const char* path, const replay_options& opt
         return replay_bad_input;
     }
     trace_keyframe start = g.reader.start;
+    if (options.resume != nullptr) {
+        // On from a checkpoint: its state, then the records from its chunk.
+        start = options.resume->keyframe;
+        g.reader.offset = options.resume->chunk_offset;
+        if (g.reader.file != nullptr) std::fseek(g.reader.file, static_cast<long>(g.reader.offset), SEEK_SET);
+        g.reader.raw_at = g.reader.raw_length = 0;
+        g.taken = options.resume->records_taken;
+    }
     std::vector<uint16_t> complement;
     if (probe && start.started) {
         complement.assign(start.aux_buffer, start.aux_buffer + 240 * 160);
         for (uint16_t& p : complement) p ^= 0x7FFF;
         start.aux_buffer = complement.data();
     }
-    target_compare_lines(options.compare && !probe);
+    // The renderer's seam is left alone unless comparing (explain keeps
+    // lines through it).
+    if (options.compare) target_compare_lines(!probe);
     if (restore(g, start)) replay_records(g);
-    target_compare_lines(false);
+    if (options.compare) target_compare_lines(false);
     // The plug-in is left as the recording left it, but for the process:
     // a replay that ends started is closed, so that the next one starts
     // afresh.
@@ -508,4 +537,10 @@ replay_status replay_trace(const char* path, const replay_options& options, repl
     }
     summary.pictures_uncertain = differing.size();
     return status;
+}
+
+replay_status replay_records_of(const char* path, const replay_options& options, uint64_t limit,
+                                replay_summary& summary, std::string& message) {
+    static engine g;
+    return replay_pass(g, path, options, limit, false, summary, message);
 }

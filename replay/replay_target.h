@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "trace/trace_reader.h"
 #include "trace/trace_writer.h"
@@ -38,6 +39,9 @@ bool target_apply_settings(const plugin_settings& settings, std::string& error);
 // keyframe's block, frame_buffer, aux_buffer and skip counter into the
 // plug-in.  `limits` says what could not be restored exactly ("" for none).
 bool target_restore(const trace_keyframe& start, std::string& limits, std::string& error);
+// The plug-in's state at a frame boundary as a keyframe, its block and
+// pictures copied into `state` (the native target only; false elsewhere).
+bool target_snapshot(trace_keyframe& k, std::vector<uint8_t>& state);
 // Presentations into the window since the last call, or -1 when the target
 // cannot count them.
 int32_t target_presentations();

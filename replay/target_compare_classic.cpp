@@ -5,11 +5,14 @@
 
 #include "render/render.h"
 #include "render_reference/line_comparison.h"
+#include "compare_seam.h"
 #include "replay_target.h"
+
+void (*compared_compositor)() = gpu_render_line;
 
 namespace {
 
-void compose_with_both() { pixtrel_diff::compose_with_both(); }
+void compose_with_both() { pixtrel_diff::compose_with_both(compared_compositor); }
 
 } // namespace
 

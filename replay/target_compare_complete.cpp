@@ -7,9 +7,12 @@
 // as without the comparison.
 #include <cstdio>
 
+#include "compare_seam.h"
 #include "render_complete_reference/line_comparison.h"
 #include "replay_target.h"
 #include "timing_complete/complete_renderer.h"
+
+void (*compared_line)(const complete_line_input&, const complete_obj_line&, uint16_t*) = complete_compose_line;
 
 namespace {
 
@@ -34,7 +37,7 @@ void objects_with_both(const uint8_t* block, int32_t line, complete_obj_line* ob
 void line_with_both(const complete_line_input& input, const complete_obj_line& objects, uint16_t* row) {
     uint16_t reference[240];
     complete_reference_line(input, objects, reference);
-    complete_compose_line(input, objects, row);
+    compared_line(input, objects, row);
     note(complete_diff::compare_rows(row, reference), input.line);
 }
 

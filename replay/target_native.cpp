@@ -86,6 +86,23 @@ bool target_restore(const trace_keyframe& k, std::string&, std::string& error) {
     return true;
 }
 
+bool target_snapshot(trace_keyframe& k, std::vector<uint8_t>& state) {
+    if (!plugin_started()) return false;
+    state.resize(PIXTREL_MEMORY_SIZE + 2 * 240 * 160 * 2);
+    std::memcpy(state.data(), gpu_memory, PIXTREL_MEMORY_SIZE);
+    std::memcpy(state.data() + PIXTREL_MEMORY_SIZE, frame_buffer, 240 * 160 * 2);
+    std::memcpy(state.data() + PIXTREL_MEMORY_SIZE + 240 * 160 * 2, aux_buffer, 240 * 160 * 2);
+    k.started = true;
+    k.running = io_regs != nullptr;
+    k.has_window = host_window != nullptr;
+    k.has_irq_function = host_irq != nullptr;
+    k.skip_counter = skip_counter;
+    k.memory = state.data();
+    k.frame_buffer = reinterpret_cast<const uint16_t*>(state.data() + PIXTREL_MEMORY_SIZE);
+    k.aux_buffer = reinterpret_cast<const uint16_t*>(state.data() + PIXTREL_MEMORY_SIZE + 240 * 160 * 2);
+    return true;
+}
+
 int32_t target_presentations() {
     const int32_t n = static_cast<int32_t>(window.blit_count - blits_seen);
     blits_seen = window.blit_count;

@@ -200,6 +200,8 @@ bool target_restore(const trace_keyframe& k, std::string& limits, std::string& e
     return ok;
 }
 
+bool target_snapshot(trace_keyframe&, std::vector<uint8_t>&) { return false; }
+
 int32_t target_presentations() {
     pump_messages();
     const int32_t n = static_cast<int32_t>(blits - blits_seen);

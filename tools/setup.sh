@@ -44,6 +44,18 @@ need=$(missing $packages)
 # shellcheck disable=SC2086
 [ -z "$need" ] || install $need
 
+# pixtrel-replay's viewer (cpp-httplib) and its browser test: Chromium, and
+# npm for puppeteer-core at the version tools/browser-test/package-lock.json pins.
+need=$(missing libcpp-httplib-dev chromium)
+have_cmd npm || need="$need npm"
+# shellcheck disable=SC2086
+[ -z "$need" ] || install $need
+if [ ! -d "$root/tools/browser-test/node_modules/puppeteer-core" ] && have_cmd npm; then
+  echo "setup: installing puppeteer-core into tools/browser-test (npm ci, as package-lock.json pins it)"
+  (cd "$root/tools/browser-test" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    echo "setup: npm could not install puppeteer-core; the viewer's browser test will say so" >&2
+fi
+
 if why=$(sh "$root/tools/runs-32bit.sh"); then
   need=$(missing $wine_packages)
   # shellcheck disable=SC2086

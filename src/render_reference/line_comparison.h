@@ -114,14 +114,16 @@ inline difference found = {nullptr, -1, 0, 0};
 inline int32_t found_row = -1;
 
 // Both renderers on row current_line - 1; the compositor's results stay.
-PIXTREL_DIFF_NO_COVERAGE inline void compose_with_both() {
+// `compositor` is the plug-in's unless a test of the comparison itself puts
+// a faulty one in its place.
+PIXTREL_DIFF_NO_COVERAGE inline void compose_with_both(void (*compositor)()) {
     static line_state before, want, got;
     const int32_t row = current_line - 1;
     before.capture(row);
     reference::gpu_render_line();
     want.capture(row);
     before.restore(row);
-    gpu_render_line();
+    compositor();
     got.capture(row);
     const difference d = compare(want, got);
     if (d.what != nullptr && found.what == nullptr) {
@@ -129,5 +131,7 @@ PIXTREL_DIFF_NO_COVERAGE inline void compose_with_both() {
         found_row = row;
     }
 }
+
+PIXTREL_DIFF_NO_COVERAGE inline void compose_with_both() { compose_with_both(gpu_render_line); }
 
 } // namespace pixtrel_diff

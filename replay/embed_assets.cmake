@@ -1,0 +1,17 @@
+# Writes OUTPUT, a C++ file defining viewer_html, viewer_css and viewer_js
+# from the files of SOURCE_DIR, each as a raw string literal.
+set(text "// Written by replay/embed_assets.cmake from replay/viewer/; do not edit.\n#include \"viewer_assets.h\"\n")
+foreach(pair "viewer_html:index.html" "viewer_css:viewer.css" "viewer_js:viewer.js")
+  string(REPLACE ":" ";" parts ${pair})
+  list(GET parts 0 name)
+  list(GET parts 1 file)
+  file(READ ${SOURCE_DIR}/${file} content)
+  string(FIND "${content}" ")PIXTREL_ASSET\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the literal's end marker")
+  endif()
+  string(APPEND text "extern const char ${name}[] = R\"PIXTREL_ASSET(${content})PIXTREL_ASSET\";\n")
+endforeach()
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)

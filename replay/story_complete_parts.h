@@ -1,0 +1,64 @@
+// The parts of a complete renderer pixel's story (story_complete*.cpp): the
+// window area and the backgrounds (story_complete_layers.cpp), the sprite line
+// buffer (story_complete_sprites.cpp); story_complete.cpp composes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "render_complete/complete_line.h"
+#include "render_complete_reference/block_reads.h"
+#include "story.h"
+
+namespace complete_story {
+
+namespace cr = complete_reference;
+
+constexpr uint16_t dispcnt_forced_blank = 1u << 7;
+constexpr uint16_t dispcnt_obj_on = 1u << 12;
+constexpr uint16_t dispcnt_win0_on = 1u << 13;
+constexpr uint16_t dispcnt_win1_on = 1u << 14;
+constexpr uint16_t dispcnt_obj_window_on = 1u << 15;
+constexpr int32_t layer_obj = 4;
+constexpr int32_t layer_backdrop = 5;
+
+inline const char* const layer_names[] = {"BG0", "BG1", "BG2", "BG3", "OBJ", "backdrop"};
+
+// The names of the layers of a window's (or BLDCNT's) layer bits.
+std::string layer_list(uint32_t bits);
+
+inline uint16_t io(const uint8_t* block, uint32_t reg) { return cr::io16(block, reg); }
+
+// Which backgrounds a mode has, and how each is drawn.
+enum class bg_kind { none, text, affine, bitmap };
+bg_kind bg_kind_of(int32_t mode, int32_t bg);
+
+// The window area of a pixel, and its story.
+struct area_story {
+    const char* name;
+    uint8_t layers;
+    bool effects;
+};
+area_story area_at(const complete_line_input& in, int32_t x, bool in_obj_window);
+story window_story(const complete_line_input& in, const area_story& a);
+
+// A background's pixel: what it shows, and every value it was read from.
+struct bg_result {
+    bool opaque = false;
+    uint16_t colour = 0;
+    uint32_t palette_index = 0; // the BG palette entry read
+    bool direct = false;        // a 16-bit bitmap colour, no palette
+    story detail = story::new_object();
+};
+uint16_t bg_control(const uint8_t* block, int32_t bg);
+story control_story(uint16_t control, bool affine);
+bg_result text_pixel(const complete_line_input& in, int32_t bg, int32_t x);
+bg_result affine_pixel(const complete_line_input& in, int32_t bg, int32_t x);
+bg_result bitmap_pixel(const complete_line_input& in, int32_t x);
+
+// The sprite line buffer's pixel at x, told sprite by sprite in OAM order
+// from the block it was filled from; `index` and `attr` get the pixel as
+// the buffer holds it at the end.
+story sprite_story(const uint8_t* block, int32_t line, int32_t x, uint8_t& index, uint8_t& attr);
+
+} // namespace complete_story
