@@ -10,6 +10,7 @@
 #include "plugin/state.h"
 #include "present/present.h"
 #include "render/render.h"
+#include "render/render_state.h"
 #include "replay.h"
 #include "ui/settings.h"
 

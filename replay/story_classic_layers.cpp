@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin/memory_map.h"
+#include "render/render_state.h"
 #include "story_classic_parts.h"
 
 namespace classic_story {

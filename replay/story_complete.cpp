@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "explained_lines.h"
+#include "render_complete_reference/parts.h"
 #include "story_complete_parts.h"
 
 using namespace complete_story;
@@ -124,10 +125,15 @@ story complete_pixel_story(const complete_explained_line& l, int32_t x, uint16_t
     const int32_t mode = in.dispcnt & 7;
     const bool sprites = mode < 6;
 
-    // The sprite line buffer, told from the block it was filled from.
+    // The sprite line buffer as read out for this line (horizontal sprite
+    // mosaic may show another column's pixel), and the sprites of the
+    // column shown, told from the block the buffer was filled from.
+    const int32_t mosaic_width = cr::sprite_mosaic(block).width;
+    const read_out_pixel shown = read_out_at(l.objects, mosaic_width, x);
     uint8_t obj_index = 0, obj_attr = 3;
-    story sprite_list = sprite_story(l.objects_block != nullptr ? l.objects_block : block, in.line, x, obj_index, obj_attr);
-    const uint8_t obj = l.objects.attr[x];
+    story sprite_list =
+        sprite_story(l.objects_block != nullptr ? l.objects_block : block, in.line, shown.from, obj_index, obj_attr);
+    const uint8_t obj = shown.attr;
     const area_story area = area_at(in, x, sprites && (obj & obj_window));
     s.add("window", window_story(in, area));
 
@@ -164,13 +170,19 @@ story complete_pixel_story(const complete_explained_line& l, int32_t x, uint16_t
         story t = story::new_object();
         t.set("layer", "OBJ");
         t.set("sprites_in_oam_order", std::move(sprite_list));
+        if (shown.why != nullptr) {
+            story& m = t.add("mosaic_read_out", story::new_object());
+            m.set("width", mosaic_width);
+            m.set("shown_from_column", shown.from);
+            m.set("why", shown.why);
+        }
         story& buffer = t.add("line_buffer", story::new_object());
-        buffer.set("colour_index", static_cast<uint32_t>(l.objects.index[x]));
+        buffer.set("colour_index", static_cast<uint32_t>(shown.index));
         buffer.set("priority", static_cast<uint32_t>(obj & obj_priority_mask));
         buffer.set("opaque", (obj & obj_opaque) != 0);
         buffer.set("semi_transparent", (obj & obj_semi) != 0);
         buffer.set("obj_window", (obj & obj_window) != 0);
-        if (obj_index != l.objects.index[x] || obj_attr != obj)
+        if (obj_index != l.objects.index[shown.from] || obj_attr != l.objects.attr[shown.from])
             buffer.set("differs", "the sprites told give index " + std::to_string(obj_index) + ", attributes " +
                                       hex(obj_attr, 2) + ": the line buffer was not filled from this block");
         const bool on = (in.dispcnt & dispcnt_obj_on) && (in.shown_layers & shown_obj) && (area.layers & (1u << layer_obj));
@@ -179,11 +191,11 @@ story complete_pixel_story(const complete_explained_line& l, int32_t x, uint16_t
         else if (!(area.layers & (1u << layer_obj))) leave_out("OBJ", "not let through by its window area");
         if (on) {
             const bool opaque = (obj & obj_opaque) != 0;
-            const uint16_t c = cr::obj_colour(block, l.objects.index[x]);
+            const uint16_t c = cr::obj_colour(block, shown.index);
             t.set("state", opaque ? ((obj & obj_semi) ? "opaque, semi-transparent" : "opaque") : "transparent");
             t.set("priority", static_cast<uint32_t>(obj & obj_priority_mask));
             if (opaque) {
-                t.add("palette_entry", palette_story(true, l.objects.index[x], c));
+                t.add("palette_entry", palette_story(true, shown.index, c));
                 t.set("colour", hex(c, 4));
             }
             told.push_back({{layer_obj, opaque ? obj & obj_priority_mask : 99, c, (obj & obj_semi) != 0}, std::move(t)});

@@ -61,4 +61,16 @@ bg_result bitmap_pixel(const complete_line_input& in, int32_t x);
 // the buffer holds it at the end.
 story sprite_story(const uint8_t* block, int32_t line, int32_t x, uint8_t& index, uint8_t& attr);
 
+// The line buffer read out at column x for the line on screen, with
+// horizontal sprite mosaic of width w (MOSAIC's OBJ width of that line):
+// the column whose pixel shows at x (x itself unless x holds a pixel of a
+// mosaic run), the pixel shown (the held one, with x's own OBJ window bit)
+// and, for a mosaic column, why the held pixel is that column's.
+struct read_out_pixel {
+    int32_t from;
+    uint8_t index, attr;
+    const char* why; // null: a column without the mosaic flag shows itself
+};
+read_out_pixel read_out_at(const complete_obj_line& objects, int32_t w, int32_t x);
+
 } // namespace complete_story

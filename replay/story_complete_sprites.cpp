@@ -1,7 +1,9 @@
 // The sprite line buffer's pixel in a complete renderer pixel's story: the
 // 128 OAM entries in order, as the complete reference fills the buffer
-// (objects.cpp), each sprite that covers the pixel told with its attributes,
-// affine group, the texel it shows and what it did to the buffer.
+// (objects.cpp) within the line's time budget, each sprite that covers the
+// pixel told with its attributes, affine group, the texel it shows and what
+// it did to the buffer; and the buffer's read-out for the line on screen,
+// where horizontal sprite mosaic holds a pixel (line.cpp).
 #include <array>
 #include <string>
 
@@ -104,8 +106,15 @@ story sprite_story(const uint8_t* block, int32_t line, int32_t x, uint8_t& index
     const int32_t mode = dispcnt & 7;
     if (mode >= 6) return list;
     const bool one_d = (dispcnt & (1u << 6)) != 0;
-    const cr::mosaic_sizes mosaic = cr::obj_mosaic(block);
+    const cr::mosaic_sizes mosaic = cr::sprite_mosaic(block);
+    const int32_t budget = cr::sprite_budget(dispcnt);
+    int32_t cycles = 0; // taken by the entries before k
     for (uint32_t k = 0; k < 128; ++k) {
+        const int32_t cost = cr::sprite_cycles(block, k, line);
+        if (cost == 0) continue;
+        const bool over_budget = cycles >= budget;
+        const int32_t before = cycles;
+        cycles += cost;
         sprite s;
         const char* why;
         if (!decode(block, k, mode >= 3, s, why)) continue;
@@ -122,9 +131,20 @@ story sprite_story(const uint8_t* block, int32_t line, int32_t x, uint8_t& index
         st.set("colours", s.colours256 ? 256 : 16);
         if (!s.colours256) st.set("palette_bank", s.bank);
         if (s.hflip || s.vflip) st.set("flips", std::string(s.hflip ? "h" : "") + (s.vflip ? "v" : ""));
+        st.set("cycles", cost);
+        if (over_budget) {
+            st.set("result", "not drawn: the sprites before it on the line took " + std::to_string(before) +
+                                 " cycles of the line's " + std::to_string(budget));
+            list.push(st);
+            continue;
+        }
+        // Mosaic takes the line at the start of the pixel's block here, and
+        // the column too for an OBJ-window sprite; the other sprites' columns
+        // are the read-out's matter.
+        const bool window = s.mode == 2;
         int32_t sx = x, sy = line;
         if (s.mosaic) {
-            sx -= sx % mosaic.width;
+            if (window) sx -= sx % mosaic.width;
             sy -= sy % mosaic.height;
             st.set("mosaic_from", "(" + std::to_string(sx) + ", " + std::to_string(sy) + ")");
         }
@@ -136,17 +156,24 @@ story sprite_story(const uint8_t* block, int32_t line, int32_t x, uint8_t& index
         }
         st.set("box_point", "(" + std::to_string(bx) + ", " + std::to_string(by) + ")");
         int32_t tx, ty;
-        if (!texture_point(block, s, bx, by, tx, ty, st)) {
-            st.set("texel", "(" + std::to_string(tx) + ", " + std::to_string(ty) + ")");
+        uint32_t texel_index = 0;
+        const bool inside = texture_point(block, s, bx, by, tx, ty, st);
+        st.set("texel", "(" + std::to_string(tx) + ", " + std::to_string(ty) + ")");
+        if (!inside && (window || !s.mosaic)) {
             st.set("result", "outside its texture: leaves the pixel");
             list.push(st);
             continue;
         }
-        uint32_t offset = 0;
-        const uint32_t texel_index = texture_index(block, s, one_d, tx, ty, offset);
-        st.set("texel", "(" + std::to_string(tx) + ", " + std::to_string(ty) + ")");
-        st.set("tile_data_offset", hex(offset, 5));
-        st.set("colour_index", texel_index);
+        if (inside) {
+            uint32_t offset = 0;
+            texel_index = texture_index(block, s, one_d, tx, ty, offset);
+            st.set("tile_data_offset", hex(offset, 5));
+            st.set("colour_index", texel_index);
+        } else {
+            st.set("outside_its_texture", "a transparent pixel of a mosaic sprite");
+        }
+        // The sprite's own bits go with the priority it sets.
+        const uint8_t own = static_cast<uint8_t>(s.priority | (s.mode == 1 ? obj_semi : 0) | (s.mosaic ? obj_mosaic : 0));
         const uint8_t stored = attr & obj_priority_mask;
         const char* result;
         if (s.mode == 2) {
@@ -156,13 +183,13 @@ story sprite_story(const uint8_t* block, int32_t line, int32_t x, uint8_t& index
             if (!(attr & obj_opaque) || stored > s.priority) {
                 result = "writes its colour";
                 index = static_cast<uint8_t>(texel_index);
-                attr = static_cast<uint8_t>(s.priority | obj_opaque | (s.mode == 1 ? obj_semi : 0) | (attr & obj_window));
+                attr = static_cast<uint8_t>(own | obj_opaque | (attr & obj_window));
             } else {
                 result = "behind the sprite pixel already there (same or smaller priority number)";
             }
         } else if (s.priority < stored) {
-            result = "transparent, lowers the pixel's priority and sets its semi-transparent flag to its own";
-            attr = static_cast<uint8_t>((attr & (obj_opaque | obj_window)) | s.priority | (s.mode == 1 ? obj_semi : 0));
+            result = "transparent, lowers the pixel's priority and sets its semi-transparent and mosaic flags to its own";
+            attr = static_cast<uint8_t>((attr & (obj_opaque | obj_window)) | own);
         } else {
             result = "transparent: leaves the pixel";
         }
@@ -170,6 +197,26 @@ story sprite_story(const uint8_t* block, int32_t line, int32_t x, uint8_t& index
         list.push(st);
     }
     return list;
+}
+
+read_out_pixel read_out_at(const complete_obj_line& objects, int32_t w, int32_t x) {
+    read_out_pixel held{-1, 0, 0, nullptr};
+    for (int32_t c = 0; c <= x; ++c) {
+        const uint8_t a = objects.attr[c];
+        if (!(a & obj_mosaic)) {
+            held.from = -1;
+            continue;
+        }
+        const char* why = c % w == 0         ? "the first column of a mosaic block"
+                          : held.from < 0    ? "the first column of a mosaic sprite's run, with nothing held"
+                          : (a & obj_priority_mask) < (held.attr & obj_priority_mask)
+                              ? "its priority number is smaller than the held pixel's"
+                              : nullptr;
+        if (why != nullptr) held = {c, objects.index[c], a, why};
+    }
+    if (!(objects.attr[x] & obj_mosaic)) return {x, objects.index[x], objects.attr[x], nullptr};
+    held.attr = static_cast<uint8_t>((held.attr & ~obj_window) | (objects.attr[x] & obj_window));
+    return held;
 }
 
 } // namespace complete_story

@@ -19,10 +19,6 @@ namespace {
 constexpr uint16_t dispcnt_hblank_free = 1u << 5;
 constexpr uint16_t dispcnt_one_dimensional = 1u << 6;
 
-// The cycles a line has for its sprites: fewer when the H-blank is left free
-// for the processor.
-constexpr int32_t line_cycles = 1210;
-constexpr int32_t line_cycles_hblank_free = 954;
 
 // Width and height by shape * 4 + size; shape 3 is not shown.  The
 // reference's own tables (block_reads.h says why).
@@ -123,27 +119,6 @@ bool texture_point(const uint8_t* block, const sprite& s, int32_t bx, int32_t by
     return *tx >= 0 && *tx < s.w && *ty >= 0 && *ty < s.h;
 }
 
-// The cycles entry k takes on `line`: 0 unless its box covers the line and
-// reaches a column of the screen; otherwise its width for a normal sprite,
-// 10 + 2 x its box's width for an affine one.  Every entry with a box costs,
-// shown or not (OBJ-window, semi-transparent, OBJ mode 3, a bitmap mode's
-// low tile number); a disabled sprite and shape 3 have no box.
-int32_t cycles_of(const uint8_t* block, uint32_t k, int32_t line) {
-    const uint16_t a0 = oam16(block, k, 0), a1 = oam16(block, k, 1);
-    const bool affine = (a0 & (1u << 8)) != 0;
-    const bool bit9 = (a0 & (1u << 9)) != 0;
-    const uint32_t shape = a0 >> 14;
-    if ((!affine && bit9) || shape == 3) return 0;
-    const uint32_t shape_size = shape * 4 + (a1 >> 14);
-    const int32_t scale = affine && bit9 ? 2 : 1;
-    const int32_t box_w = widths[shape_size] * scale, box_h = heights[shape_size] * scale;
-    if (((line - (a0 & 0xFF)) & 255) >= box_h) return 0;
-    int32_t x = a1 & 0x1FF;
-    if (x >= 256) x -= 512;
-    if (x + box_w <= 0 || x >= screen_width) return 0;
-    return affine ? 10 + 2 * box_w : box_w;
-}
-
 // One pixel of a sprite applied to the buffer at column x.
 void apply(const sprite& s, uint32_t index, uint8_t* buffer_index, uint8_t* attr) {
     if (s.mode == obj_mode::window) {
@@ -167,6 +142,30 @@ void apply(const sprite& s, uint32_t index, uint8_t* buffer_index, uint8_t* attr
 
 } // namespace
 
+// The cycles entry k takes on `line`: 0 unless its box covers the line and
+// reaches a column of the screen; otherwise its width for a normal sprite,
+// 10 + 2 x its box's width for an affine one.  Every entry with a box costs,
+// shown or not (OBJ-window, semi-transparent, OBJ mode 3, a bitmap mode's
+// low tile number); a disabled sprite and shape 3 have no box.
+int32_t sprite_cycles(const uint8_t* block, uint32_t k, int32_t line) {
+    const uint16_t a0 = oam16(block, k, 0), a1 = oam16(block, k, 1);
+    const bool affine = (a0 & (1u << 8)) != 0;
+    const bool bit9 = (a0 & (1u << 9)) != 0;
+    const uint32_t shape = a0 >> 14;
+    if ((!affine && bit9) || shape == 3) return 0;
+    const uint32_t shape_size = shape * 4 + (a1 >> 14);
+    const int32_t scale = affine && bit9 ? 2 : 1;
+    const int32_t box_w = widths[shape_size] * scale, box_h = heights[shape_size] * scale;
+    if (((line - (a0 & 0xFF)) & 255) >= box_h) return 0;
+    int32_t x = a1 & 0x1FF;
+    if (x >= 256) x -= 512;
+    if (x + box_w <= 0 || x >= screen_width) return 0;
+    return affine ? 10 + 2 * box_w : box_w;
+}
+
+// 1,210 cycles a line, 954 when the H-blank is left free for the processor.
+int32_t sprite_budget(uint16_t dispcnt) { return (dispcnt & dispcnt_hblank_free) ? 954 : 1210; }
+
 } // namespace complete_reference
 
 void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj_line* objects) {
@@ -181,11 +180,11 @@ void complete_reference_objects(const uint8_t* block, int32_t line, complete_obj
     if (mode >= 6) return;
     const bool one_dimensional = (dispcnt & dispcnt_one_dimensional) != 0;
     const mosaic_sizes mosaic = sprite_mosaic(block);
-    const int32_t budget = (dispcnt & dispcnt_hblank_free) ? line_cycles_hblank_free : line_cycles;
+    const int32_t budget = sprite_budget(dispcnt);
 
     int32_t cycles = 0; // taken by the entries before k
     for (uint32_t k = 0; k < 128; ++k) {
-        const int32_t cost = cycles_of(block, k, line);
+        const int32_t cost = sprite_cycles(block, k, line);
         if (cost == 0) continue;
         // A sprite is drawn whole while the ones before it took fewer cycles
         // than the budget; from the first that finds it spent, none is.

@@ -23,6 +23,12 @@ struct mosaic_sizes {
 mosaic_sizes bg_mosaic(const uint8_t* block);
 mosaic_sizes sprite_mosaic(const uint8_t* block);
 
+// The cycles a line has for its sprites (DISPCNT bit 5, the H-blank left
+// free, gives fewer), and what OAM entry k takes of them on `line`: 0
+// unless its box covers the line and reaches a column of the screen.
+int32_t sprite_budget(uint16_t dispcnt);
+int32_t sprite_cycles(const uint8_t* block, uint32_t k, int32_t line);
+
 // Text background `bg` (0-3) at screen pixel (x, line).
 bg_pixel text_bg_pixel(const complete_line_input& input, int32_t bg, int32_t x);
 // Affine background `bg` (2 or 3) at screen column x of the line.

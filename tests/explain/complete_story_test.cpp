@@ -192,6 +192,71 @@ TEST(complete_story, a_brightness_step_is_told_channel_by_channel) {
     EXPECT_EQ(e->find("steps")->members.front().second.string, "red: 10 + (((31 - 10) * 8) >> 4) = 20");
 }
 
+// The story of a sprite's pixel in OAM entry k's place, or null.
+const story* sprite_told(const story& s, uint32_t k) {
+    const story* obj = layer_named(s, "layers_front_to_back", "OBJ");
+    const story* list = obj != nullptr ? obj->find("sprites_in_oam_order") : nullptr;
+    if (list == nullptr) return nullptr;
+    for (const auto& m : list->members) {
+        const story* i = m.second.find("oam_index");
+        if (i != nullptr && i->integer == k) return &m.second;
+    }
+    return nullptr;
+}
+
+TEST(complete_story, a_sprite_past_the_line_s_time_budget_is_told_not_drawn) {
+    hand_made h;
+    h.reg(0x00, 1u << 8 | 1u << 12);
+    // 19 normal 64-wide sprites (entries 0-18, 1,216 cycles) at X = 0, then
+    // entry 19, 8 wide, at X = 100: past the 1,210 cycles, not drawn.
+    for (uint32_t k = 0; k < 19; ++k) {
+        h.put16(oam + 8 * k, static_cast<uint16_t>(40 | 1u << 13));         // square, 256 colours
+        h.put16(oam + 8 * k + 2, static_cast<uint16_t>(0 | 3u << 14));       // 64 x 64 at X = 0
+        h.put16(oam + 8 * k + 4, 0);
+    }
+    h.sprite(19, 100, 40, 0, 0);
+    uint16_t colour = 0;
+    const story s = h.told(42, 102, colour);
+    EXPECT_EQ(colour, 0x001F) << "BG0 shows where the dropped sprite would be";
+    const story* dropped = sprite_told(s, 19);
+    ASSERT_NE(dropped, nullptr) << story_text(s);
+    EXPECT_EQ(dropped->find("cycles")->integer, 8);
+    EXPECT_EQ(text_of(dropped->find("result")),
+              "not drawn: the sprites before it on the line took 1216 cycles of the line's 1210");
+}
+
+TEST(complete_story, horizontal_sprite_mosaic_shows_the_held_pixel_of_another_column) {
+    hand_made h;
+    h.reg(0x00, 1u << 8 | 1u << 12);
+    h.reg(0x4C, 4u << 8); // OBJ blocks 5 wide
+    // A mosaic sprite at X = 16 whose column 4 is colour 6 (green), the
+    // rest colour 5 (blue).
+    h.put16(obj_palette + 2 * 6, 0x03E0);
+    for (uint32_t row = 0; row < 8; ++row)
+        for (uint32_t col = 0; col < 8; ++col) h.block[0x10040 + row * 8 + col] = col == 4 ? 6 : 5;
+    h.put16(oam, static_cast<uint16_t>(40 | 1u << 12 | 1u << 13));
+    h.put16(oam + 2, 16);
+    h.put16(oam + 4, 2); // tile 2 (256 colours: the second tile pair), priority 0
+    uint16_t colour = 0;
+    // Columns 20-24 hold column 20's pixel: the sprite's column 4.
+    const story s = h.told(42, 23, colour);
+    EXPECT_EQ(colour, 0x03E0) << story_text(s);
+    const story* obj = layer_named(s, "layers_front_to_back", "OBJ");
+    ASSERT_NE(obj, nullptr) << story_text(s);
+    const story* held = obj->find("mosaic_read_out");
+    ASSERT_NE(held, nullptr) << story_text(*obj);
+    EXPECT_EQ(held->find("shown_from_column")->integer, 20);
+    EXPECT_EQ(text_of(held->find("why")), "the first column of a mosaic block");
+    const story* told = sprite_told(s, 0);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(text_of(told->find("box_point")), "(4, 2)") << "the sprites told are column 20's";
+    // Column 17 holds column 16's, the first of the sprite's run.
+    const story first = h.told(42, 17, colour);
+    EXPECT_EQ(colour, 0x7C00);
+    EXPECT_EQ(text_of(layer_named(first, "layers_front_to_back", "OBJ")->find("mosaic_read_out")->find("why")),
+              "the first column of a mosaic sprite's run, with nothing held");
+}
+
 TEST(complete_story, mosaic_takes_the_block_s_first_pixel) {
     hand_made h;
     h.reg(0x00, 1u << 8);
