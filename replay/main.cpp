@@ -159,8 +159,9 @@ int replay(const char* command, const char* path, const replay_options& options)
     std::printf(" (%s; %.0f frames/s)\n", ending(s).c_str(), seconds > 0 ? s.frames_replayed / seconds : 0.0);
     if (!s.limits.empty()) std::printf("note: %s\n", s.limits.c_str());
     if (s.pictures_unchecked != 0)
-        std::printf("note: %" PRIu64 " pictures not checked: the host wrote video memory between a frame's lines "
-                    "before the recorder looked at every line\n",
+        std::printf("note: %" PRIu64 " pictures not checked: frames recorded as unordered (the host wrote video "
+                    "memory between a frame's lines before the recorder looked at every line, or a piece began "
+                    "while the host kept changing its first line's sprites)\n",
                     s.pictures_unchecked);
     if (s.pictures_uncertain != 0)
         std::printf("note: %" PRIu64 " pictures differ from the recording while the restore was inexact; each "
