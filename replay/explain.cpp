@@ -149,3 +149,20 @@ story explain_line(const explained_frame& f, int32_t y) {
     if (block != nullptr) s.add("registers", lcd_registers(block));
     return s;
 }
+
+story not_composed_pixel_story(const char* renderer, int32_t x, int32_t y, uint16_t held) {
+    story s = story::new_object();
+    s.set("renderer", renderer);
+    s.set("x", x);
+    s.set("y", y);
+    s.set("not_composed", "the host did not call gpu_hblank for this line in the frame: the row keeps what it held");
+    s.set("colour", hex(held, 4));
+    return s;
+}
+
+story not_composed_line_story(int32_t y) {
+    story s = story::new_object();
+    s.set("line", y);
+    s.set("not_composed", "no gpu_hblank for this line in the frame");
+    return s;
+}

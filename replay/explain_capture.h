@@ -26,3 +26,9 @@ story capture_pixel_story(int32_t x, int32_t y, uint16_t& colour);
 // line was not composed in the kept frame).
 story capture_line_story(int32_t y);
 const uint8_t* capture_line_block(int32_t y);
+
+// The stories of a line the host did not compose in the kept frame (no
+// gpu_hblank for it), which both forms tell alike: its pixel keeps what the
+// frame buffer held (`held`).
+story not_composed_pixel_story(const char* renderer, int32_t x, int32_t y, uint16_t held);
+story not_composed_line_story(int32_t y);

@@ -72,25 +72,14 @@ bool capture_truncated() { return truncated; }
 
 story capture_pixel_story(int32_t x, int32_t y, uint16_t& colour) {
     if (!captured[y]) {
-        story s = story::new_object();
-        s.set("renderer", "classic");
-        s.set("x", x);
-        s.set("y", y);
-        s.set("not_composed", "the host did not call gpu_hblank for this line in the frame: the row keeps what it held");
         colour = frame_at_end[y * 240 + x];
-        s.set("colour", hex(colour, 4));
-        return s;
+        return not_composed_pixel_story("classic", x, y, colour);
     }
     return classic_pixel_story(lines[y], x, colour);
 }
 
 story capture_line_story(int32_t y) {
-    if (!captured[y]) {
-        story s = story::new_object();
-        s.set("line", y);
-        s.set("not_composed", "no gpu_hblank for this line in the frame");
-        return s;
-    }
+    if (!captured[y]) return not_composed_line_story(y);
     return classic_line_story(lines[y]);
 }
 

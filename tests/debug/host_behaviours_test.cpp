@@ -22,6 +22,7 @@
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "support/host_behaviours.h"
+#include "support/run_command.h"
 #include "ui/resource.h"
 #include "ui/settings.h"
 
@@ -33,17 +34,6 @@ void PrintTo(const behaviour& b, std::ostream* os) { *os << b.name; }
 namespace {
 
 namespace hb = host_behaviours;
-
-std::string run(const std::string& command, int& status) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    std::array<char, 512> chunk{};
-    while (std::fgets(chunk.data(), chunk.size(), p) != nullptr) out += chunk.data();
-    status = pclose(p);
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
 
 // ------------------------------------------------------------- the host
 
@@ -141,10 +131,10 @@ TEST_P(host_behaviour, records_a_trace_that_verifies_into_its_plugin) {
     for (const std::string& piece : pieces) {
         SCOPED_TRACE(piece);
         int status = -1;
-        const std::string info = run(std::string(PIXTREL_REPLAY) + " info " + piece, status);
+        const std::string info = run_command(std::string(PIXTREL_REPLAY) + " info " + piece, status);
         ASSERT_EQ(status, 0) << info;
         const long first = number_after(info, "starts at:        frame ");
-        const std::string out = run(std::string(PIXTREL_REPLAY) + " verify " + piece, status);
+        const std::string out = run_command(std::string(PIXTREL_REPLAY) + " verify " + piece, status);
         EXPECT_EQ(status, 0) << out;
         const long frames = number_after(out, ".pxtrace: ");
         ASSERT_GE(first, 0) << info;

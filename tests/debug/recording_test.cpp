@@ -17,22 +17,11 @@
 #include "pixtrel/headless.h"
 #include "pixtrel/pixtrel.h"
 #include "support/fixture.h"
+#include "support/run_command.h"
 #include "ui/resource.h"
 #include "ui/settings.h"
 
 namespace {
-
-// Runs a command and returns its output and status.
-std::string run(const std::string& command, int& status) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    std::array<char, 512> chunk{};
-    while (std::fgets(chunk.data(), chunk.size(), p) != nullptr) out += chunk.data();
-    status = pclose(p);
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
 
 class recording_test : public ::testing::Test {
 protected:
@@ -68,7 +57,7 @@ protected:
         closedir(d);
         return found;
     }
-    std::string verify(int& status) const { return run(std::string(PIXTREL_REPLAY) + " verify " + piece(), status); }
+    std::string verify(int& status) const { return run_command(std::string(PIXTREL_REPLAY) + " verify " + piece(), status); }
     void line() {
         gpu_hblank();
         gpu_advance_line();

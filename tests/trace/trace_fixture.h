@@ -18,19 +18,7 @@
 #include <vector>
 
 #include "replay.h"
-
-// Runs a shell command; its standard output and error, and its exit status.
-inline std::string run_command(const std::string& command, int& status) {
-    std::string out;
-    status = -1;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    std::array<char, 512> chunk{};
-    while (std::fgets(chunk.data(), chunk.size(), p) != nullptr) out += chunk.data();
-    const int raw = pclose(p);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+#include "support/run_command.h"
 
 class trace_test : public ::testing::Test {
 protected:
