@@ -381,6 +381,65 @@ void compose_effect_packed_sse2(const compose_rows& rows, const pass_stack& s, c
     }
 }
 
+// A line whose only effect is brightness, without a window, its stack of
+// backgrounds of BG palette indices: a pixel's colour then depends on its
+// palette entry and on whether its top layer is a first target alone.  The
+// BG palette is kept twice in one table, its colours as they are (entries
+// 0-255) and with the effect (256-511), so that a step picks each pixel's
+// entry, 256 added for a first target, and reads its colour: no effect
+// arithmetic a pixel.  The table is made again when the palette, EVY or the
+// direction differs from what it was made from (compared every line).
+struct brightness_table {
+    alignas(16) uint8_t palette[512]; // the BG palette it was made from
+    alignas(16) uint16_t colours[512];
+    int32_t evy;
+    bool brighter;
+    bool made;
+};
+brightness_table brightness;
+// 256 in each lane for a stack entry that is a first target, else 0.
+alignas(16) __m128i pass_first[8];
+
+const uint8_t* brightness_colours(const uint8_t* palettes, const effect_lanes& e, int32_t evy) {
+    brightness_table& t = brightness;
+    if (t.made && t.evy == evy && t.brighter == e.brighter && std::memcmp(t.palette, palettes, 512) == 0)
+        return reinterpret_cast<const uint8_t*>(t.colours);
+    std::memcpy(t.palette, palettes, 512);
+    for (int32_t i = 0; i < 256; i += 8) {
+        const __m128i colour = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(palettes + 2 * i)), lanes(0x7FFF));
+        store_lanes(t.colours + i, colour);
+        store_lanes(t.colours + 256 + i, e.brighter ? brighter(colour, e.evy) : darker(colour, e.evy));
+    }
+    t.evy = evy;
+    t.brighter = e.brighter;
+    t.made = true;
+    return reinterpret_cast<const uint8_t*>(t.colours);
+}
+
+// compose_effect_sse2<false, false, true, fixed> by the table: each layer's
+// value carries 256 when the layer is a first target.
+template <int32_t fixed>
+void compose_brightness_sse2(const compose_rows& rows, const pass_stack& s, const line_blend& blend, uint16_t* row) {
+    const int32_t count = fixed != 0 ? fixed : s.count;
+    const effect_lanes e = effect_lanes_of(blend);
+    const uint8_t* colours = brightness_colours(rows.palettes, e, blend.evy);
+    const uint16_t* values[8];
+    for (int32_t k = 0; k < count; ++k) {
+        values[k] = s.values[k];
+        pass_first[k] = _mm_and_si128(not_lanes(is_zero(_mm_and_si128(pass_bit[k], lanes(blend.first)))), lanes(256));
+    }
+    const __m128i backdrop = lanes(backdrop_value | ((blend.first & tag_backdrop) != 0 ? 256 : 0));
+    for (int32_t x = 0; x < complete_width; x += 8) {
+        __m128i top = backdrop;
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < count; ++k) {
+            const __m128i c = load_lanes(values[k] + x);
+            top = select_lanes(hidden_of(c), top, _mm_or_si128(c, pass_first[k]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), palette_lookup8(colours, top));
+    }
+}
+
 // The form of the effect pass for the line.
 template <bool alpha>
 void effect_pass(const compose_rows& rows, const pass_stack& s, const line_blend& blend, bool masked, bool plain,
@@ -391,6 +450,17 @@ void effect_pass(const compose_rows& rows, const pass_stack& s, const line_blend
         (plain ? compose_effect_sse2<true, alpha, true, 0> : compose_effect_sse2<true, alpha, false, 0>)(rows, s, blend, row);
     } else if (!plain) {
         compose_effect_sse2<false, alpha, false, 0>(rows, s, blend, row);
+    } else if (!alpha) {
+        // Brightness alone.
+        if (s.count == 2) {
+            compose_brightness_sse2<2>(rows, s, blend, row);
+        } else if (s.count == 3) {
+            compose_brightness_sse2<3>(rows, s, blend, row);
+        } else if (s.count == 4) {
+            compose_brightness_sse2<4>(rows, s, blend, row);
+        } else {
+            compose_brightness_sse2<0>(rows, s, blend, row);
+        }
     } else if (s.count == 2) {
         compose_effect_sse2<false, alpha, true, 2>(rows, s, blend, row);
     } else if (s.count == 3) {

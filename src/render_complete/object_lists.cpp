@@ -19,13 +19,16 @@ namespace {
 
 constexpr uint32_t entries = oam_entries;
 constexpr uint32_t entry_size = oam_entry_size;
+static_assert(entry_size == 8, "the SSE2 compare takes two entries from 16 bytes of OAM");
 // Attribute 0's Y, bits 8-9 and shape; attribute 1's size.
 constexpr uint32_t placing_bits = 0xC000C3FFu;
 
 
-// OAM as the tops and heights were worked out from (only the placing bits
-// of attributes 0 and 1 are compared with it).
-alignas(16) std::array<uint8_t, entries * entry_size> placed = {};
+// Attributes 0 and 1 of each entry (one little-endian word, attribute 0 in
+// its low half) as the tops and heights were worked out from; only their
+// placing bits are compared.  Kept packed, 4 entries to 16 bytes, so that a
+// line's compare reads half as much as OAM and its copy would.
+alignas(16) std::array<uint32_t, entries> placed = {};
 alignas(16) std::array<uint8_t, entries> tops = {};
 alignas(16) std::array<uint8_t, entries> box_heights = {}; // 0 to 128
 // Bit l % 64 of word l / 64: some box covers the lines whose number is l
@@ -55,11 +58,11 @@ void mark_lines(uint32_t first, uint32_t count) {
 }
 
 void work_out(const uint8_t* oam) {
-    std::memcpy(placed.data(), oam, placed.size());
     covered_lines = {};
     for (uint32_t n = 0; n < entries; ++n) {
         uint32_t attributes;
         std::memcpy(&attributes, oam + entry_size * n, 4); // little-endian: attribute 0, then 1
+        placed[n] = attributes;
         tops[n] = static_cast<uint8_t>(attributes & 0xFF);
         box_heights[n] = static_cast<uint8_t>(box_height(attributes & 0xFFFF, attributes >> 16));
         mark_lines(tops[n], box_heights[n]);
@@ -77,30 +80,32 @@ bool line_covered(int32_t line) {
 bool moved_scalar(const uint8_t* oam) {
     uint32_t changed = 0;
     for (uint32_t n = 0; n < entries; ++n) {
-        uint32_t attributes, was;
+        uint32_t attributes;
         std::memcpy(&attributes, oam + entry_size * n, 4);
-        std::memcpy(&was, placed.data() + entry_size * n, 4);
-        changed |= attributes ^ was;
+        changed |= attributes ^ placed[n];
     }
     return (changed & placing_bits) != 0;
 }
 
+// Entries 4 k to 4 k + 3 (the 32 bytes of OAM from `offset`): their
+// attributes 0 and 1, gathered from the first word of each 8-byte entry,
+// against the packed copy.
 __attribute__((target("sse2"))) inline __m128i difference(const uint8_t* oam, uint32_t offset) {
-    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + offset)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(placed.data() + offset)));
+    const __m128 first = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + offset)));
+    const __m128 second = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + offset + 16)));
+    const __m128i attributes = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm_xor_si128(attributes,
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(placed.data() + offset / entry_size)));
 }
 
 __attribute__((target("sse2"))) bool moved_sse2(const uint8_t* oam) {
-    // Four chains of differences, 2 entries a load.
-    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128(), c2 = _mm_setzero_si128(), c3 = _mm_setzero_si128();
+    // Two chains of differences, 4 entries a step.
+    __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
     for (uint32_t offset = 0; offset < entries * entry_size; offset += 64) {
         c0 = _mm_or_si128(c0, difference(oam, offset));
-        c1 = _mm_or_si128(c1, difference(oam, offset + 16));
-        c2 = _mm_or_si128(c2, difference(oam, offset + 32));
-        c3 = _mm_or_si128(c3, difference(oam, offset + 48));
+        c1 = _mm_or_si128(c1, difference(oam, offset + 32));
     }
-    const __m128i mask = _mm_set_epi32(0, static_cast<int>(placing_bits), 0, static_cast<int>(placing_bits));
-    const __m128i all = _mm_and_si128(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3)), mask);
+    const __m128i all = _mm_and_si128(_mm_or_si128(c0, c1), _mm_set1_epi32(static_cast<int>(placing_bits)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) != 0xFFFF;
 }
 

@@ -168,4 +168,45 @@ TEST(complete_differential, bitmap_rows_along_one_texel_row) {
     }
 }
 
+// A line of brightness alone keeps the BG palette with the effect applied
+// from the line before: each change between two lines that alters the
+// colours (a palette entry, its bit 15 alone, EVY, EVY past 16, the
+// direction, the first targets with and without the backdrop) is drawn as
+// the reference draws it, each composed right after the one before.
+TEST(complete_differential, brightness_lines_after_palette_and_coefficient_changes) {
+    std::vector<uint8_t> block(complete_scenes::block_size);
+    complete_scenes::build_scene(complete_scenes::classic_scenes[1], block.data()); // the brightness fade
+    const uint32_t io = PIXTREL_IO, palette = PIXTREL_BG_PALETTE;
+    auto set16 = [&](uint32_t at, uint16_t v) {
+        block[at] = static_cast<uint8_t>(v);
+        block[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    static constexpr struct {
+        const char* what;
+        uint32_t at;
+        uint16_t value;
+    } changes[] = {
+        {"as built", 0, 0},
+        {"entry 1 rewritten", palette + 2, 0x1234},
+        {"entry 255 rewritten", palette + 510, 0x7C1F},
+        {"entry 1's bit 15 alone", palette + 2, 0x9234},
+        {"the backdrop rewritten", palette, 0x03E0},
+        {"EVY 3", io + 0x54, 3},
+        {"EVY 31 (as 16)", io + 0x54, 31},
+        {"EVY 16", io + 0x54, 16},
+        {"brighter", io + 0x50, 0x0F | 2 << 6},
+        {"brighter, the backdrop a target", io + 0x50, 0x2F | 2 << 6},
+        {"darker, BG1 and BG3 targets", io + 0x50, 0x0A | 3 << 6},
+        {"EVY 0", io + 0x54, 0},
+    };
+    complete_obj_line objects;
+    complete_reference_objects(block.data(), 0, &objects);
+    int32_t line = 0;
+    for (const auto& change : changes) {
+        if (change.at != 0) set16(change.at, change.value);
+        for (int32_t k = 0; k < 2; ++k, line = (line + 37) % 160)
+            ASSERT_EQ(rows_difference(complete_scenes::line_input(block.data(), line), objects), "") << change.what;
+    }
+}
+
 } // namespace
