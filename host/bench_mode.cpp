@@ -110,10 +110,14 @@ double counter_seconds(LONGLONG ticks) {
     return static_cast<double>(ticks) / static_cast<double>(f.QuadPart);
 }
 
+// The line calls, with the demo's V-blank handler run between them where
+// a call raised it, as the demo runs it.
 void drive_lines(const plugin_library& lib, int count) {
     for (int line = 0; line < count; ++line) {
         lib.hblank();
+        run_pending_handlers();
         lib.advance_line();
+        run_pending_handlers();
     }
 }
 

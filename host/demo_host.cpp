@@ -71,16 +71,11 @@ void __fastcall host_irq(uint8_t bit, uint8_t ie_low, uint32_t vector) {
     if (bit == irq_vcount) scene_vcount(host.mem);
 }
 
-namespace {
-
-// The handler of a V-blank interrupt the last call raised.
 void run_pending_handlers() {
     if (!vblank_pending) return;
     vblank_pending = false;
     scene_vblank(host.mem);
 }
-
-} // namespace
 
 bool start_plugin(std::string& error) {
     if (host.lib.init(&host_query) == 0) {

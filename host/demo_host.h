@@ -45,6 +45,11 @@ bool draws_as_hardware(const std::string& name);
 // then counted by watching the plug-in's blit overwrite a marker pixel.
 void probe_blit_detection();
 
+// Runs the handler of a V-blank interrupt the last line call raised (the
+// scene's changes for the next frame), as an emulator runs it: after that
+// call, before the next.  Whoever drives the line calls calls it after each.
+void run_pending_handlers();
+
 // Runs one frame: 228 lines of gpu_hblank and gpu_advance_line.  Returns
 // whether the frame was presented; without blit detection it cannot tell,
 // returns true and leaves frames_presented alone.
