@@ -1,16 +1,22 @@
 #!/bin/sh
 # Runs the Win32 tests through Wine on a virtual X display, in the project's
 # private Wine prefix (build/wineprefix).  On a machine that runs no 32-bit
-# programs it runs none of them, names them all in one "NOT RUN" line and
-# exits 0: what it could run (nothing) passed.
+# programs it runs only those labelled reads_files_only (they read the built
+# DLLs, no Windows program), names all the others in one "NOT RUN" line, and
+# exits 0 when those it ran passed.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PIXTREL_WIN32_BUILD:-$root/build/win32}"
 # Where no 32-bit program runs, Wine cannot start: say which tests did not
 # run and why, and start nothing.
 if ! not_run=$(sh "$root/tools/win32-not-run.sh" "$build"); then
+  # The tests that only read the built files run all the same.
+  status=0
+  if [ -n "$(ctest --test-dir "$build" -N -L reads_files_only 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: *//p')" ]; then
+    ctest --test-dir "$build" --output-on-failure -L reads_files_only || status=$?
+  fi
   echo "run-win32-tests: $not_run"
-  exit 0
+  exit $status
 fi
 export WINEPREFIX="${PIXTREL_WINEPREFIX:-$root/build/wineprefix}"
 # winedbg.exe disabled: a test program that crashes ends at once with a

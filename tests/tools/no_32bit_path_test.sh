@@ -3,9 +3,10 @@
 # (PIXTREL_NO_32BIT=1) on whatever machine runs the tests: the Win32 test
 # runner, the summary of `make check` and the demo start no Windows program
 # and no Wine (a wine, wineboot, wineserver and xvfb-run of the test's own
-# are first on PATH and leave a mark when started), name every test of the
-# Win32 build that they did not run and why, and the runner still ends with
-# status 0, the demo with status 1 in one line.
+# are first on PATH and leave a mark when started); the runner runs the
+# Win32 build's tests that only read files and names every other one it did
+# not run and why, and still ends with status 0; the demo ends with status 1
+# in one line.
 #
 #   sh tests/tools/no_32bit_path_test.sh SOURCE_DIR
 set -u
@@ -17,9 +18,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A build directory of two Win32 tests, which must not run.
 mkdir -p "$work/build" "$work/bin"
-cat >"$work/build/CTestTestfile.cmake" <<'CTEST'
+cat >"$work/build/CTestTestfile.cmake" <<CTEST
 add_test(win32_alpha_tests "/bin/sh" "-c" "touch ran-alpha")
 add_test(win32_beta_verify "/bin/sh" "-c" "touch ran-beta")
+add_test(win32_gamma_reads_the_dlls "/bin/sh" "-c" "touch $work/ran-gamma")
+set_tests_properties(win32_gamma_reads_the_dlls PROPERTIES LABELS reads_files_only)
 CTEST
 for tool in wine wineboot wineserver xvfb-run; do
     printf '#!/bin/sh\necho %s >>"%s/started"\nexit 1\n' "$tool" "$work" >"$work/bin/$tool"
@@ -28,11 +31,13 @@ done
 export PATH="$work/bin:$PATH" PIXTREL_WIN32_BUILD="$work/build" PIXTREL_WINEPREFIX="$work/prefix"
 expected="NOT RUN on this machine (no 32-bit programs: PIXTREL_NO_32BIT=1 is set): win32_alpha_tests, win32_beta_verify"
 
-# The runner: one line, the tests named, status 0.
+# The runner: the test that only reads files run, the others named in its
+# last line, status 0.
 out=$(cd "$work" && PIXTREL_NO_32BIT=1 sh "$root/tools/run-win32-tests.sh" 2>&1)
 status=$?
 [ $status = 0 ] || fail "run-win32-tests.sh ended with status $status: $out"
-[ "$out" = "run-win32-tests: $expected" ] || fail "run-win32-tests.sh said: $out"
+[ "$(printf '%s\n' "$out" | tail -n 1)" = "run-win32-tests: $expected" ] || fail "run-win32-tests.sh said: $out"
+[ -e "$work/ran-gamma" ] || fail "the test that only reads files did not run: $out"
 
 # The summary's line, which make check prints last.
 out=$(PIXTREL_NO_32BIT=1 sh "$root/tools/win32-not-run.sh" "$work/build" 2>&1)
@@ -58,7 +63,8 @@ grep -q "^record-golden: cannot record: this machine runs no 32-bit programs" "$
 
 # Nothing ran, nothing of Wine started, no prefix was made.
 [ ! -e "$work/started" ] || fail "started: $(tr '\n' ' ' <"$work/started")"
-[ ! -e "$work/ran-alpha" ] && [ ! -e "$work/ran-beta" ] || fail "a Win32 test ran"
+[ ! -e "$work/ran-alpha" ] && [ ! -e "$work/ran-beta" ] && [ ! -e "$work/build/ran-alpha" ] &&
+    [ ! -e "$work/build/ran-beta" ] || fail "a Win32 test ran"
 [ ! -e "$work/prefix" ] || fail "a Wine prefix was created"
 
 # Without the variable the answer is this machine's own, and the summary
