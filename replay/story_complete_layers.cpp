@@ -20,37 +20,20 @@ std::string layer_list(uint32_t bits) {
 }
 
 
-bg_kind bg_kind_of(int32_t mode, int32_t bg) {
-    switch (mode) {
-    case 0: return bg_kind::text;
-    case 1: return bg < 2 ? bg_kind::text : bg == 2 ? bg_kind::affine : bg_kind::none;
-    case 2: return bg >= 2 ? bg_kind::affine : bg_kind::none;
-    case 3:
-    case 4:
-    case 5: return bg == 2 ? bg_kind::bitmap : bg_kind::none;
-    default: return bg_kind::none;
-    }
-}
 
 // ------------------------------------------------------------- the window
 
-bool within(uint16_t edges, int32_t p, int32_t limit) {
-    const int32_t first = edges >> 8;
-    const int32_t second = edges & 0xFF;
-    const int32_t end = second < limit ? second : limit;
-    if (first == second) return false;
-    if (first < second) return p >= first && p < end;
-    return p >= first || p < end;
-}
 
 area_story area_at(const complete_line_input& in, int32_t x, bool in_obj_window) {
     const uint16_t d = in.dispcnt;
     if (!(d & (dispcnt_win0_on | dispcnt_win1_on | dispcnt_obj_window_on))) return {"no window on", 0x1F, true};
     const uint16_t winin = io(in.block, cr::reg_winin), winout = io(in.block, cr::reg_winout);
     auto of = [](const char* name, uint8_t bits) { return area_story{name, static_cast<uint8_t>(bits & 0x1F), (bits & 0x20) != 0}; };
-    if ((d & dispcnt_win0_on) && within(io(in.block, cr::reg_win0h), x, 240) && within(io(in.block, cr::reg_win0v), in.line, 160))
+    if ((d & dispcnt_win0_on) && cr::window_within(io(in.block, cr::reg_win0h), x, 240) &&
+        cr::window_within(io(in.block, cr::reg_win0v), in.line, 160))
         return of("WIN0", static_cast<uint8_t>(winin));
-    if ((d & dispcnt_win1_on) && within(io(in.block, cr::reg_win1h), x, 240) && within(io(in.block, cr::reg_win1v), in.line, 160))
+    if ((d & dispcnt_win1_on) && cr::window_within(io(in.block, cr::reg_win1h), x, 240) &&
+        cr::window_within(io(in.block, cr::reg_win1v), in.line, 160))
         return of("WIN1", static_cast<uint8_t>(winin >> 8));
     if ((d & dispcnt_obj_window_on) && (d & dispcnt_obj_on) && in_obj_window) return of("OBJ window", static_cast<uint8_t>(winout >> 8));
     return of("outside", static_cast<uint8_t>(winout));

@@ -8,6 +8,7 @@
 
 #include "render_complete/complete_line.h"
 #include "render_complete_reference/block_reads.h"
+#include "render_complete_reference/parts.h"
 #include "story.h"
 
 namespace complete_story {
@@ -29,9 +30,9 @@ std::string layer_list(uint32_t bits);
 
 inline uint16_t io(const uint8_t* block, uint32_t reg) { return cr::io16(block, reg); }
 
-// Which backgrounds a mode has, and how each is drawn.
-enum class bg_kind { none, text, affine, bitmap };
-bg_kind bg_kind_of(int32_t mode, int32_t bg);
+// Which backgrounds a mode has, and how each is drawn: the reference's.
+using cr::bg_kind;
+using cr::bg_kind_of;
 
 // The window area of a pixel, and its story.
 struct area_story {

@@ -38,19 +38,6 @@ bool in_front(const layer& a, const layer& b) {
     return rank_a < rank_b;
 }
 
-// Which backgrounds a mode has, and how each is drawn.
-enum class bg_kind { none, text, affine, bitmap };
-bg_kind bg_kind_of(int32_t mode, int32_t bg) {
-    switch (mode) {
-    case 0: return bg_kind::text;
-    case 1: return bg < 2 ? bg_kind::text : bg == 2 ? bg_kind::affine : bg_kind::none;
-    case 2: return bg >= 2 ? bg_kind::affine : bg_kind::none;
-    case 3:
-    case 4:
-    case 5: return bg == 2 ? bg_kind::bitmap : bg_kind::none;
-    default: return bg_kind::none;
-    }
-}
 
 int32_t capped(uint32_t coefficient) { return coefficient > 16 ? 16 : static_cast<int32_t>(coefficient); }
 
@@ -174,6 +161,18 @@ complete_obj_line read_out(const complete_line_input& input, const complete_obj_
 }
 
 } // namespace
+
+bg_kind bg_kind_of(int32_t mode, int32_t bg) {
+    switch (mode) {
+    case 0: return bg_kind::text;
+    case 1: return bg < 2 ? bg_kind::text : bg == 2 ? bg_kind::affine : bg_kind::none;
+    case 2: return bg >= 2 ? bg_kind::affine : bg_kind::none;
+    case 3:
+    case 4:
+    case 5: return bg == 2 ? bg_kind::bitmap : bg_kind::none;
+    default: return bg_kind::none;
+    }
+}
 
 } // namespace complete_reference
 

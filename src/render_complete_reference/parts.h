@@ -29,6 +29,10 @@ mosaic_sizes sprite_mosaic(const uint8_t* block);
 int32_t sprite_budget(uint16_t dispcnt);
 int32_t sprite_cycles(const uint8_t* block, uint32_t k, int32_t line);
 
+// Which backgrounds a mode has, and how each is drawn.
+enum class bg_kind { none, text, affine, bitmap };
+bg_kind bg_kind_of(int32_t mode, int32_t bg);
+
 // Text background `bg` (0-3) at screen pixel (x, line).
 bg_pixel text_bg_pixel(const complete_line_input& input, int32_t bg, int32_t x);
 // Affine background `bg` (2 or 3) at screen column x of the line.
@@ -41,6 +45,9 @@ struct window_area {
     uint8_t layers;  // bit n: BGn, bit 4: OBJ
     bool effects;    // colour effects on
 };
+// Whether p lies within one edge pair of a window register (first edge in
+// bits 8-15, second, exclusive, in bits 0-7) on a screen `limit` long.
+bool window_within(uint16_t edges, int32_t p, int32_t limit);
 // `in_obj_window`: the sprite line buffer's obj_window bit at x.
 window_area window_at(const complete_line_input& input, int32_t x, bool in_obj_window);
 
