@@ -3,19 +3,23 @@
 //   pixtrel-replay info TRACE
 //   pixtrel-replay verify TRACE
 //   pixtrel-replay frames TRACE DIR [--from N] [--to M]
-//   pixtrel-replay compare TRACE            (native)
+//   pixtrel-replay compare TRACE
 //   pixtrel-replay dump TRACE
-//   pixtrel-replay explain TRACE --frame N --at X,Y [--json]   (native)
+//   pixtrel-replay explain TRACE --frame N --at X,Y [--json]
 //   pixtrel-replay view TRACE [--port P]                       (native)
 // Options before the command's arguments or after them: --dll PATH (Win32).
 // Exit status: 0 all matched, 1 a mismatch, 2 bad input or usage.
 //
 // A trace replays into the renderer that recorded it (its header says which,
-// trace_format::renderer_of).  The native tool is two programs, each with one
-// plug-in's core linked in, since both cores define the same functions:
-// pixtrel-replay (classic) and pixtrel-replay-complete; each hands a trace of
-// the other's renderer to the other, beside it, with the same arguments.  The
-// Win32 tool loads the matching DLL beside it unless --dll names one.
+// trace_format::renderer_of).  The forms with a plug-in's core linked in are
+// two programs, since both cores define the same functions: natively
+// pixtrel-replay (classic) and pixtrel-replay-complete, on Win32
+// pixtrel-replay-classic.exe and pixtrel-replay-complete.exe; each hands a
+// trace of the other's renderer to the other, beside it, with the same
+// arguments.  The Win32 pixtrel-replay.exe (PIXTREL_REPLAY_LOADS_DLL) replays
+// into the real DLL, the matching one beside it unless --dll names one, and
+// hands `explain` and `compare`, which look at the renderer's lines through
+// its seam, to the form with the trace's core.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +28,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <cerrno>
-#include <unistd.h>
-#endif
-
+#include "hand_over.h"
 #include "replay.h"
 #include "replay_target.h"
-#ifndef _WIN32
+#ifndef PIXTREL_REPLAY_LOADS_DLL
 #include "explain.h"
 #endif
 #ifdef PIXTREL_VIEW
@@ -45,18 +45,14 @@ int usage() {
                  "usage: pixtrel-replay info TRACE\n"
                  "       pixtrel-replay verify TRACE [--dll PATH]\n"
                  "       pixtrel-replay frames TRACE DIR [--from N] [--to M] [--dll PATH]\n"
-#ifndef _WIN32
                  "       pixtrel-replay compare TRACE\n"
-#endif
                  "       pixtrel-replay dump TRACE\n"
-#ifndef _WIN32
                  "       pixtrel-replay explain TRACE --frame N --at X,Y [--json]\n"
-#endif
 #ifdef PIXTREL_VIEW
                  "       pixtrel-replay view TRACE [--port P]\n"
 #endif
 #ifdef _WIN32
-                 "(compare, the compositor against the reference renderer, is in the native tool only)\n"
+                 "(view, the viewer in the browser, is in the native tool only)\n"
 #endif
                  );
     return 2;
@@ -112,30 +108,39 @@ trace_format::trace_renderer recorded_renderer(const char* path) {
     return r;
 }
 
-#ifndef _WIN32
 char** tool_arguments = nullptr;
 
-// Runs the native tool of `renderer` (beside this one) with this run's
-// arguments in place of this process; returns only when it cannot.
+// Runs the form of the tool with `renderer`'s core (beside this one) with
+// this run's arguments, and gives its exit status.
 int hand_over(const char* path, trace_format::trace_renderer renderer) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string tool = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(tool_arguments[0]);
-    tool.erase(tool.find_last_of('/') + 1);
-    tool += renderer == trace_format::renderer_complete ? "pixtrel-replay-complete" : "pixtrel-replay";
-    std::fflush(stdout);
-    execv(tool.c_str(), tool_arguments);
-    std::fprintf(stderr, "pixtrel-replay: %s: recorded by the %s renderer, whose tool %s cannot be run (%s)\n", path,
-                 trace_format::renderer_name(renderer), tool.c_str(), std::strerror(errno));
+#ifdef _WIN32
+    const char* tool = renderer == trace_format::renderer_complete ? "pixtrel-replay-complete.exe"
+                                                                   : "pixtrel-replay-classic.exe";
+#else
+    const char* tool = renderer == trace_format::renderer_complete ? "pixtrel-replay-complete" : "pixtrel-replay";
+#endif
+    std::string error;
+    const int status = run_beside(tool, tool_arguments, error);
+    if (status >= 0) return status;
+    std::fprintf(stderr, "pixtrel-replay: %s: recorded by the %s renderer, whose tool %s\n", path,
+                 trace_format::renderer_name(renderer), error.c_str());
     return 2;
 }
+
+// Whether the trace is this form's to replay: the DLL-loading form replays
+// any, each core-linked form its core's renderer's.
+bool replays_here(trace_format::trace_renderer renderer) {
+#ifdef PIXTREL_REPLAY_LOADS_DLL
+    (void)renderer;
+    return true;
+#else
+    return renderer == target_renderer();
 #endif
+}
 
 int replay(const char* command, const char* path, const replay_options& options) {
     const trace_format::trace_renderer renderer = recorded_renderer(path);
-#ifndef _WIN32
-    if (renderer != target_renderer()) return hand_over(path, renderer);
-#endif
+    if (!replays_here(renderer)) return hand_over(path, renderer);
     std::string error;
     if (!target_load(options.dll, renderer, error)) {
         std::fprintf(stderr, "pixtrel-replay: %s\n", error.c_str());
@@ -170,7 +175,6 @@ int replay(const char* command, const char* path, const replay_options& options)
     return 0;
 }
 
-#ifndef _WIN32
 struct question {
     bool has_frame = false, has_at = false, json = false;
     uint64_t port = 0;
@@ -179,6 +183,7 @@ struct question {
     std::string at;
 };
 
+#ifndef PIXTREL_REPLAY_LOADS_DLL
 // "X,Y", each a decimal number.
 bool parse_at(const std::string& text, int64_t& x, int64_t& y) {
     const size_t comma = text.find(',');
@@ -232,17 +237,12 @@ int explain(const char* path, const question& q) {
 } // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
     tool_arguments = argv;
-#endif
     std::vector<const char*> args;
     replay_options options;
-#ifndef _WIN32
     question q;
-#endif
     for (int i = 1; i < argc; ++i) {
         uint64_t n = 0;
-#ifndef _WIN32
         if (std::strcmp(argv[i], "--frame") == 0 && i + 1 < argc) {
             if (!parse_number(argv[i + 1], q.frame)) {
                 std::fprintf(stderr, "pixtrel-replay: --frame %s: give the frame as a number\n", argv[i + 1]);
@@ -267,7 +267,6 @@ int main(int argc, char** argv) {
             q.json = true;
             continue;
         }
-#endif
         if (std::strcmp(argv[i], "--dll") == 0 && i + 1 < argc) {
             options.dll = argv[++i];
         } else if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc && parse_number(argv[i + 1], n)) {
@@ -293,12 +292,15 @@ int main(int argc, char** argv) {
         options.picture_dir = args[2];
         return replay("frames", path, options);
     }
-#ifndef _WIN32
+#ifdef PIXTREL_REPLAY_LOADS_DLL
+    // What needs a plug-in's core goes to the form that has the trace's.
+    if ((command == "explain" || command == "compare") && args.size() == 2) return hand_over(path, recorded_renderer(path));
+#else
     if (command == "explain" && args.size() == 2) return explain(path, q);
 #ifdef PIXTREL_VIEW
     if (command == "view" && args.size() == 2) {
         const trace_format::trace_renderer renderer = recorded_renderer(path);
-        if (renderer != target_renderer()) return hand_over(path, renderer);
+        if (!replays_here(renderer)) return hand_over(path, renderer);
         return serve_viewer(path, static_cast<int>(q.port));
     }
 #endif

@@ -40,7 +40,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-TEST(release_binaries, are_the_four_dlls_and_the_two_programs) {
+TEST(release_binaries, are_the_four_dlls_and_the_programs) {
     ASSERT_NE(std::getenv("PIXTREL_WIN32_BUILD"), nullptr) << "PIXTREL_WIN32_BUILD names no build directory";
     std::set<std::string> expected;
     for (const plugin_dll& d : plugin_dlls) expected.insert(d.file);

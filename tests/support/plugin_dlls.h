@@ -86,6 +86,10 @@ struct release_program {
 inline constexpr release_program release_programs[] = {
     {"pixtrel-demo.exe", "Pixtrel demo host"},
     {"pixtrel-replay.exe", "Pixtrel replay tool: plays a recorded session back into the plug-in that recorded it"},
+    {"pixtrel-replay-classic.exe",
+     "Pixtrel replay tool with the plug-in built in: explains and compares pixtrel.dll's traces"},
+    {"pixtrel-replay-complete.exe",
+     "Pixtrel replay tool with the complete plug-in built in: explains and compares pixtrel-complete.dll's traces"},
 };
 
 // The only DLLs a plug-in may import: what every Windows has.
