@@ -27,7 +27,8 @@ std::vector<uint8_t> with_chunk_contents(const std::vector<uint8_t>& file, size_
 // Records `from` again into `directory` through the writer, from its own
 // header and keyframe (a new session id).  `edit` sees each record with its
 // index and returns how many copies of it to write: 0 drops it, 1 keeps it
-// (changed as it left it), 2 doubles it.  Returns the new piece's path ("" when
+// (changed as it left it), 2 doubles it; it may write records of its own
+// before it (trace_append).  Returns the new piece's path ("" when
 // `from` cannot be read or the piece not written).
 using record_edit = std::function<int(uint64_t index, trace_format::record& r)>;
 

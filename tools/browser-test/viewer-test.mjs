@@ -11,7 +11,8 @@
 // click on the pixel at the left edge of WIN0 shows a story whose colour is
 // that pixel of the picture on the page, and is `explain`'s for it; the
 // arrow keys move the line and the register table follows (VCOUNT reads the
-// line), and the frame.  Where Chromium cannot run, it says so and passes
+// line), and the frame; the findings timeline marks the frames with findings
+// and a frame shown lists its own.  Where Chromium cannot run, it says so and passes
 // with the rest checked.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -177,7 +178,62 @@ async function inBrowser(browser, port, served) {
     await page.waitForFunction((f) => document.body.dataset.frameShown === String(f), { timeout: 10000 }, strip[1]);
     check(true, 'the right arrow shows the next presented frame');
   }
+  await findingsTimeline(page, served);
   check(outside.length === 0, 'the page fetched nothing from elsewhere', outside.join(' '));
+}
+
+// The findings timeline: a mark for every frame of the trace, the frames with
+// findings marked and naming them (as `dump` lists the findings, each before
+// its frame's frame_end); a frame shown lists its findings with their IDs,
+// numbers and fixes, and one without says it has none.
+async function findingsTimeline(page, served) {
+  const expected = new Map();
+  let pending = [];
+  for (const line of execFileSync(tool, ['dump', trace], { maxBuffer: 1 << 28 }).toString().split('\n')) {
+    const f = line.match(/^finding id=(\S+)/);
+    if (f) pending.push(f[1]);
+    const e = line.match(/^frame_end frame=(\d+)/);
+    if (e) {
+      if (pending.length) expected.set(Number(e[1]), pending);
+      pending = [];
+    }
+  }
+  check(expected.size > 0, 'the trace holds findings to show');
+  const marks = await page.$$eval('#timeline li', (ls) => ls.map((l) => ({
+    frame: Number(l.dataset.frame), finding: l.classList.contains('finding'), title: l.title })));
+  check(marks.length === served.frames.length, `the timeline has a mark for each of the ${served.frames.length} frames`,
+        String(marks.length));
+  const marked = marks.filter((m) => m.finding);
+  check(JSON.stringify(marked.map((m) => m.frame)) === JSON.stringify([...expected.keys()]),
+        `the timeline marks the frames with findings (${[...expected.keys()].join(', ')})`,
+        marked.map((m) => m.frame).join(', '));
+  for (const m of marked) {
+    const names = `frame ${m.frame}: ${(expected.get(m.frame) || []).join(', ')}`;
+    check(m.title === names, `frame ${m.frame}'s mark names its findings`, m.title);
+  }
+  const show = async (frame) => {
+    await page.click(`#strip button[data-frame="${frame}"]`);
+    await page.waitForFunction((f) => document.body.dataset.frameShown === String(f), { timeout: 10000 }, frame);
+    return page.$$eval('#findings li', (ls) => ls.map((l) => l.textContent));
+  };
+  for (const [frame, ids] of expected) {
+    const listed = await show(frame);
+    const told = served.frames.find((f) => f.frame === frame).findings;
+    const wanted = told.map((x) => `${x.id} (#${x.number}): ${x.fix}`);
+    check(told.map((x) => x.id).join() === ids.join() && JSON.stringify(listed) === JSON.stringify(wanted),
+          `frame ${frame} shown lists its findings (${ids.join(', ')}) with their fixes`, listed.join(' | '));
+    check(told.every((x) => x.fix.length > 0 && x.fix !== 'a finding this tool does not know'),
+          `frame ${frame}'s findings are ones the tool knows`);
+    const current = await page.$$eval('#timeline li.current', (ls) => ls.map((l) => Number(l.dataset.frame)));
+    check(JSON.stringify(current) === JSON.stringify([frame]), `the timeline marks frame ${frame} as the one shown`,
+          current.join(', '));
+  }
+  const quiet = served.frames.find((f) => f.presented && !expected.has(f.frame));
+  if (quiet) {
+    const listed = await show(quiet.frame);
+    check(JSON.stringify(listed) === JSON.stringify(['No findings in this frame.']),
+          `frame ${quiet.frame}, without findings, says so`, listed.join(' | '));
+  }
 }
 
 const { server, port, started } = await startServer();
