@@ -86,12 +86,18 @@ if [ "$1" = "--record-into" ]; then
     env ${cap:+PIXTREL_TRACE_MAX_MB=$cap} PIXTREL_DEBUG_DIR="$windows_dir" wine "$build/pixtrel-demo.exe" --dll "$(dll_of "$golden_set")" $options \
       >"$dir/demo.out" 2>&1 || { echo "record-golden: $name: the demo failed:" >&2; cat "$dir/demo.out" >&2; exit 1; }
   done
-  wineserver -w
+  [ -n "${PIXTREL_WINE_KEPT:-}" ] || wineserver -w
   exit 0
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --record-into "$work"
+# PIXTREL_WINE_KEPT: the caller (tools/run-win32-tests.sh) keeps a Wine
+# server running on its own virtual display until it ends: record there.
+if [ -n "${PIXTREL_WINE_KEPT:-}" ]; then
+  sh "$0" --record-into "$work"
+else
+  xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --record-into "$work"
+fi
 
 total=0
 for set_dir in "$work"/*/; do

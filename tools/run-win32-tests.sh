@@ -31,6 +31,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   xvfb-run -a wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true
 fi
+# Wine's server and its system processes started once, before ctest and with
+# their output elsewhere: started by a test, they would hold the test's
+# output open (ctest waits for it) until they end, about 2.5 seconds after
+# each test.  The server stays up (-p) until the end of the run, so that no
+# test may wait for it to end (PIXTREL_WINE_KEPT tells tools/record-golden.sh).
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c 'ctest --test-dir "$0" --output-on-failure -V "$@"; status=$?; wineserver -k >/dev/null 2>&1; exit $status' "$build" "$@" || status=$?
+PIXTREL_WINE_KEPT=1 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  export PIXTREL_WINE_KEPT
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  ctest --test-dir "$0" --output-on-failure -V "$@"; status=$?
+  wineserver -k >/dev/null 2>&1; exit $status' "$build" "$@" || status=$?
 exit $status

@@ -50,6 +50,7 @@ std::vector<expected_properties> release_files() {
     for (const release_program& p : release_programs) {
         std::string label = p.file;
         label = label.substr(label.find('-') + 1, label.find('.') - label.find('-') - 1);
+        for (char& c : label) c = c == '-' ? '_' : c;
         files.push_back({label, p.file, p.description, VFT_APP});
     }
     return files;
