@@ -11,12 +11,17 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failed=0
 # trace, frame, pixel: a window's edge, the sprite window, an affine
-# background, mosaic; blending and sprites in the classic renderer.
-while read -r trace frame at; do
+# background, mosaic; blending and sprites in the classic renderer; and a
+# trace whose path has blanks, two of them in a row, which the hand-over
+# must pass on as one argument.
+mkdir -p "$out/a folder. with  blanks"
+cp "$golden/complete/woven.pxtrace" "$out/a folder. with  blanks/woven trace.pxtrace"
+while IFS='|' read -r trace frame at; do
+  case "$trace" in /*) ;; *) trace="$golden/$trace" ;; esac
   for form in "" --json; do
-    "$native_tool" explain "$golden/$trace" --frame "$frame" --at "$at" $form >"$out/native" 2>&1
+    "$native_tool" explain "$trace" --frame "$frame" --at "$at" $form >"$out/native" 2>&1
     native_status=$?
-    "$wine_run" "$win32_tool" explain "$golden/$trace" --frame "$frame" --at "$at" $form >"$out/raw" 2>&1
+    "$wine_run" "$win32_tool" explain "$trace" --frame "$frame" --at "$at" $form >"$out/raw" 2>&1
     win32_status=$?
     tr -d '\r' <"$out/raw" >"$out/win32"
     if [ "$native_status" != 0 ] || [ "$win32_status" != 0 ] || ! cmp -s "$out/native" "$out/win32"; then
@@ -27,12 +32,13 @@ while read -r trace frame at; do
       echo "same story: $trace --frame $frame --at $at $form ($(wc -l <"$out/native") lines)"
     fi
   done
-done <<'CASES'
-complete/spotlight.pxtrace 59 120,40
-complete/objwindow.pxtrace 59 100,70
-complete/rotation.pxtrace 30 17,133
-complete/mosaic.pxtrace 45 64,80
-blend.pxtrace 89 120,80
-sprites.pxtrace 30 50,60
+done <<CASES
+complete/spotlight.pxtrace|59|120,40
+complete/objwindow.pxtrace|59|100,70
+complete/rotation.pxtrace|30|17,133
+complete/mosaic.pxtrace|45|64,80
+blend.pxtrace|89|120,80
+sprites.pxtrace|30|50,60
+$out/a folder. with  blanks/woven trace.pxtrace|59|130,90
 CASES
 exit $failed
