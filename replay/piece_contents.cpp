@@ -25,15 +25,19 @@ std::string at_byte(const trace_error& e) {
     return text;
 }
 
+bool open_trace(trace_reader& t, const char* path, std::string& message) {
+    trace_error e;
+    if (trace_reader_open_file(t, path, e)) return true;
+    message = at_byte(e);
+    trace_reader_close(t);
+    return false;
+}
+
 replay_status scan_trace(const char* path, replay_summary& s, std::string& message) {
     trace_reader t;
     trace_error e;
     s = replay_summary{};
-    if (!trace_reader_open_file(t, path, e)) {
-        message = at_byte(e);
-        trace_reader_close(t);
-        return replay_bad_input;
-    }
+    if (!open_trace(t, path, message)) return replay_bad_input;
     s.header = t.header;
     s.first_frame = t.start.frame;
     s.started = t.start.started;
@@ -62,11 +66,7 @@ replay_status scan_trace(const char* path, replay_summary& s, std::string& messa
 replay_status dump_trace(const char* path, std::string& message) {
     trace_reader t;
     trace_error e;
-    if (!trace_reader_open_file(t, path, e)) {
-        message = at_byte(e);
-        trace_reader_close(t);
-        return replay_bad_input;
-    }
+    if (!open_trace(t, path, message)) return replay_bad_input;
     char text[4 * tf::max_string_bytes];
     tf::record r;
     std::printf("format_version=%u\n", t.header.format_version);

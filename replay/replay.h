@@ -67,6 +67,9 @@ uint32_t replay_frame_now();
 
 // A reader's error as the one line the tool prints after the file's name.
 std::string at_byte(const trace_error& e);
+// Opens the trace at `path` into `t`; false with the reader closed and its
+// error (at_byte) in `message`.
+bool open_trace(trace_reader& t, const char* path, std::string& message);
 
 // Reads the whole piece, checking every byte; `message` is the one line of
 // an error (without the tool's name).

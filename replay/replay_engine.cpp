@@ -444,10 +444,7 @@ replay_status replay_pass(engine& g, const char* path, const replay_options& opt
     g.summary = &summary;
     g.probing = probe;
     current = &g;
-    trace_error e;
-    if (!trace_reader_open_file(g.reader, path, e)) {
-        message = at_byte(e);
-        trace_reader_close(g.reader);
+    if (!open_trace(g.reader, path, message)) {
         current = nullptr;
         return replay_bad_input;
     }
