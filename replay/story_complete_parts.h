@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/memory_map.h"
 #include "render_complete/complete_line.h"
 #include "render_complete_reference/block_reads.h"
 #include "render_complete_reference/parts.h"
@@ -15,11 +16,6 @@ namespace complete_story {
 
 namespace cr = complete_reference;
 
-constexpr uint16_t dispcnt_forced_blank = 1u << 7;
-constexpr uint16_t dispcnt_obj_on = 1u << 12;
-constexpr uint16_t dispcnt_win0_on = 1u << 13;
-constexpr uint16_t dispcnt_win1_on = 1u << 14;
-constexpr uint16_t dispcnt_obj_window_on = 1u << 15;
 constexpr int32_t layer_obj = 4;
 constexpr int32_t layer_backdrop = 5;
 
