@@ -1,10 +1,14 @@
 #include "explain.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "explain_capture.h"
 #include "lcd_registers.h"
+#include "plugin/state.h"
+#include "replay_target.h"
 #include "trace/trace_reader.h"
+#include "ui/settings.h"
 
 namespace tf = trace_format;
 
@@ -19,11 +23,7 @@ replay_status list_frames(const char* path, trace_frames& out, std::string& mess
     if (scan_trace(path, out.summary, message) != replay_ok) return replay_bad_input;
     trace_reader t;
     trace_error e;
-    if (!trace_reader_open_file(t, path, e)) {
-        message = at_byte(e);
-        trace_reader_close(t);
-        return replay_bad_input;
-    }
+    if (!open_trace(t, path, message)) return replay_bad_input;
     uint32_t frame = t.start.frame;
     std::vector<uint16_t> findings;
     tf::record r;
@@ -51,15 +51,37 @@ replay_status list_frames(const char* path, trace_frames& out, std::string& mess
 
 namespace {
 
+// The stories of a line the host did not compose in the kept frame (no
+// gpu_hblank for it), which both renderers tell alike: its pixel keeps what
+// the frame buffer held (`held`).
+story not_composed_pixel_story(int32_t x, int32_t y, uint16_t held) {
+    story s = story::new_object();
+    s.set("renderer", trace_format::renderer_name(target_renderer()));
+    s.set("x", x);
+    s.set("y", y);
+    s.set("not_composed", "the host did not call gpu_hblank for this line in the frame: the row keeps what it held");
+    s.set("colour", hex(held, 4));
+    return s;
+}
+
+story not_composed_line_story(int32_t y) {
+    story s = story::new_object();
+    s.set("line", y);
+    s.set("not_composed", "no gpu_hblank for this line in the frame");
+    return s;
+}
+
 struct frame_end_context {
     explained_frame* out;
     bool got;
 };
 
+// At the kept frame's end: the picture, and what it was made from.
 void keep_picture(void* context, uint32_t frame, const uint16_t* picture) {
     auto* c = static_cast<frame_end_context*>(context);
     if (frame != c->out->frame) return;
-    capture_frame_end();
+    if (frame_buffer != nullptr) std::memcpy(c->out->frame_buffer, frame_buffer, sizeof c->out->frame_buffer);
+    c->out->truncated_colours = gpu_settings.truncate_colors != 0;
     if (picture != nullptr) {
         for (int32_t k = 0; k < 240 * 160; ++k) c->out->picture[k] = picture[k];
         c->got = true;
@@ -98,7 +120,6 @@ replay_status explain_frame(const char* path, const trace_frames& frames, uint64
         message = "the replay did not reach frame " + std::to_string(frame);
         return replay_mismatch;
     }
-    out.truncated_colours = capture_truncated();
     return replay_ok;
 }
 
@@ -109,8 +130,8 @@ uint16_t presented_colour(uint16_t p, bool truncated) {
 }
 
 story explain_pixel(const explained_frame& f, int32_t x, int32_t y, bool& agrees) {
-    uint16_t colour = 0;
-    story s = capture_pixel_story(x, y, colour);
+    uint16_t colour = f.frame_buffer[y * 240 + x];
+    story s = capture_composed(y) ? capture_pixel_story(x, y, colour) : not_composed_pixel_story(x, y, colour);
     story told = story::new_object();
     told.set("frame", f.frame);
     for (auto& m : s.members) told.add(m.first, std::move(m.second));
@@ -144,25 +165,11 @@ story explain_pixel(const explained_frame& f, int32_t x, int32_t y, bool& agrees
 story explain_line(const explained_frame& f, int32_t y) {
     story s = story::new_object();
     s.set("frame", f.frame);
+    if (!capture_composed(y)) {
+        s.add("inputs", not_composed_line_story(y));
+        return s;
+    }
     s.add("inputs", capture_line_story(y));
-    const uint8_t* block = capture_line_block(y);
-    if (block != nullptr) s.add("registers", lcd_registers(block));
-    return s;
-}
-
-story not_composed_pixel_story(const char* renderer, int32_t x, int32_t y, uint16_t held) {
-    story s = story::new_object();
-    s.set("renderer", renderer);
-    s.set("x", x);
-    s.set("y", y);
-    s.set("not_composed", "the host did not call gpu_hblank for this line in the frame: the row keeps what it held");
-    s.set("colour", hex(held, 4));
-    return s;
-}
-
-story not_composed_line_story(int32_t y) {
-    story s = story::new_object();
-    s.set("line", y);
-    s.set("not_composed", "no gpu_hblank for this line in the frame");
+    s.add("registers", lcd_registers(capture_line_block(y)));
     return s;
 }

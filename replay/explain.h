@@ -38,7 +38,8 @@ replay_status list_frames(const char* path, trace_frames& out, std::string& mess
 struct explained_frame {
     uint32_t frame = 0;
     uint16_t picture[240 * 160] = {};
-    bool truncated_colours = false; // the picture is frame_buffer through the colour conversion
+    uint16_t frame_buffer[240 * 160] = {}; // as the picture was made from it (a line not composed keeps its row)
+    bool truncated_colours = false;        // the picture is frame_buffer through the colour conversion
 };
 
 // Replays `path` up to the end of `frame` (which must be a presented frame

@@ -9,26 +9,17 @@
 
 #include "story.h"
 
-// From now on keep the lines of frame `frame` (replay_frame_now()'s count).
+// From now on keep the lines of frame `frame` (replay_frame_now()'s count);
+// the lines of other frames are not kept.
 void capture_arm(uint32_t frame);
 // Back to the plug-in's renderer alone; what was kept stays.
 void capture_disarm();
-// At the kept frame's end, before the next frame begins: what the picture
-// was made from.
-void capture_frame_end();
-// Whether the kept frame's picture went through the colour conversion.
-bool capture_truncated();
 
-// The story of pixel (x, y) of the kept frame, ending in the frame_buffer
-// value it tells of (`colour`).
+// Whether line y was composed in the kept frame (the host called gpu_hblank
+// for it).  The rest is for composed lines only: the story of pixel (x, y),
+// ending in the frame_buffer value it tells of (`colour`); line y's inputs;
+// the block the line was composed from.
+bool capture_composed(int32_t y);
 story capture_pixel_story(int32_t x, int32_t y, uint16_t& colour);
-// Line y's inputs, and the block the line was composed from (null when the
-// line was not composed in the kept frame).
 story capture_line_story(int32_t y);
 const uint8_t* capture_line_block(int32_t y);
-
-// The stories of a line the host did not compose in the kept frame (no
-// gpu_hblank for it), which both forms tell alike: its pixel keeps what the
-// frame buffer held (`held`).
-story not_composed_pixel_story(const char* renderer, int32_t x, int32_t y, uint16_t held);
-story not_composed_line_story(int32_t y);

@@ -21,8 +21,6 @@ uint32_t kept_frame = 0;
 block_snapshots snapshots;
 classic_explained_line lines[160];
 bool captured[160];
-uint16_t frame_at_end[240 * 160];
-bool truncated = false;
 
 void keep_then_compose() {
     const int32_t row = current_line - 1;
@@ -62,25 +60,10 @@ void capture_disarm() {
     gpu_line_renderer = gpu_render_line;
 }
 
-void capture_frame_end() {
-    if (frame_buffer != nullptr) std::memcpy(frame_at_end, frame_buffer, sizeof frame_at_end);
-    truncated = gpu_settings.truncate_colors != 0;
-    armed = false;
-}
+bool capture_composed(int32_t y) { return captured[y]; }
 
-bool capture_truncated() { return truncated; }
+story capture_pixel_story(int32_t x, int32_t y, uint16_t& colour) { return classic_pixel_story(lines[y], x, colour); }
 
-story capture_pixel_story(int32_t x, int32_t y, uint16_t& colour) {
-    if (!captured[y]) {
-        colour = frame_at_end[y * 240 + x];
-        return not_composed_pixel_story("classic", x, y, colour);
-    }
-    return classic_pixel_story(lines[y], x, colour);
-}
+story capture_line_story(int32_t y) { return classic_line_story(lines[y]); }
 
-story capture_line_story(int32_t y) {
-    if (!captured[y]) return not_composed_line_story(y);
-    return classic_line_story(lines[y]);
-}
-
-const uint8_t* capture_line_block(int32_t y) { return captured[y] ? lines[y].block : nullptr; }
+const uint8_t* capture_line_block(int32_t y) { return lines[y].block; }

@@ -2,7 +2,6 @@
 // front of the fast renderer (through the complete timing's seam), each
 // sprite line buffer's block is kept as it is filled, and each composed
 // line's input, block and line buffer as it is composed.
-#include <cstring>
 
 #include "block_snapshots.h"
 #include "explain_capture.h"
@@ -10,7 +9,6 @@
 #include "plugin/state.h"
 #include "replay.h"
 #include "timing_complete/complete_renderer.h"
-#include "ui/settings.h"
 
 namespace {
 
@@ -21,8 +19,6 @@ complete_explained_line lines[160];
 bool captured[160];
 const uint8_t* objects_blocks[160];
 int32_t objects_filled_at[160];
-uint16_t frame_at_end[240 * 160];
-bool truncated = false;
 
 // The buffer of line 0 is filled at the previous frame's last line; every
 // other at the line before its own, or at its own when it was not filled
@@ -72,25 +68,10 @@ void capture_disarm() {
     complete_line_renderer = complete_compose_line;
 }
 
-void capture_frame_end() {
-    if (frame_buffer != nullptr) std::memcpy(frame_at_end, frame_buffer, sizeof frame_at_end);
-    truncated = gpu_settings.truncate_colors != 0;
-    armed = false;
-}
+bool capture_composed(int32_t y) { return captured[y]; }
 
-bool capture_truncated() { return truncated; }
+story capture_pixel_story(int32_t x, int32_t y, uint16_t& colour) { return complete_pixel_story(lines[y], x, colour); }
 
-story capture_pixel_story(int32_t x, int32_t y, uint16_t& colour) {
-    if (!captured[y]) {
-        colour = frame_at_end[y * 240 + x];
-        return not_composed_pixel_story("complete", x, y, colour);
-    }
-    return complete_pixel_story(lines[y], x, colour);
-}
+story capture_line_story(int32_t y) { return complete_line_story(lines[y]); }
 
-story capture_line_story(int32_t y) {
-    if (!captured[y]) return not_composed_line_story(y);
-    return complete_line_story(lines[y]);
-}
-
-const uint8_t* capture_line_block(int32_t y) { return captured[y] ? lines[y].input.block : nullptr; }
+const uint8_t* capture_line_block(int32_t y) { return lines[y].input.block; }

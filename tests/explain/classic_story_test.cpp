@@ -7,24 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "explain.h"
+#include "explain_capture.h"
 #include "explained_lines.h"
+#include "hand_made_block.h"
 
 namespace {
 
-constexpr uint32_t io = 0x1D000;
-constexpr uint32_t bg_palette = 0x1C000;
-constexpr uint32_t obj_palette = 0x1C200;
-constexpr uint32_t oam = 0x20000;
-
-struct hand_made {
-    std::vector<uint8_t> block = std::vector<uint8_t>(0x40000, 0);
+struct hand_made : hand_made_block {
     classic_explained_line l;
 
-    void put16(uint32_t at, uint16_t v) {
-        block[at] = static_cast<uint8_t>(v);
-        block[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    void reg(uint32_t r, uint16_t v) { put16(io + r, v); }
     story told(int32_t row, int32_t x, uint16_t& colour) {
         l.block = block.data();
         l.row = row;
@@ -42,7 +34,7 @@ TEST(classic_story, a_16_colour_background_reads_neither_the_scroll_nor_the_flip
     h.reg(0x10, 3);                // BG0HOFS 3: not read at 16 colours
     h.put16(0xF800, 2 | 1u << 10 | 5u << 12); // map entry 0: tile 2, h-flipped, bank 5
     h.block[2 * 32 + 0] = 0x7A;    // tile 2, row 0: pixel 0 colour 0xA, pixel 1 colour 7
-    h.put16(bg_palette + 2 * (5 * 16 + 7), 0x1234);
+    h.put16(bg_palette_offset + 2 * (5 * 16 + 7), 0x1234);
     uint16_t colour = 0;
     const story s = h.told(0, 1, colour);
     const story& bg0 = front(s);
@@ -63,8 +55,8 @@ TEST(classic_story, a_background_drawn_over_its_second_target_is_blended_step_by
     // Both maps show tile 0 (entries 0); BG1's screen block points at tile 1.
     for (uint32_t k = 0; k < 32 * 32; ++k) h.put16(0xF800 + 2 * k, 1);
     for (uint32_t k = 0; k < 64; ++k) h.block[k] = 1, h.block[64 + k] = 2; // tile 0 colour 1, tile 1 colour 2
-    h.put16(bg_palette + 2, 31);          // BG0: red 31
-    h.put16(bg_palette + 4, 31u << 10);   // BG1: blue 31
+    h.put16(bg_palette_offset + 2, 31);          // BG0: red 31
+    h.put16(bg_palette_offset + 4, 31u << 10);   // BG1: blue 31
     uint16_t colour = 0;
     const story s = h.told(10, 10, colour);
     const story& bg1 = front(s);
@@ -78,16 +70,16 @@ TEST(classic_story, a_background_drawn_over_its_second_target_is_blended_step_by
 TEST(classic_story, sprites_are_drawn_in_oam_order_whatever_their_priority) {
     hand_made h;
     h.reg(0x00, 1u << 12); // mode 0, OBJ alone
-    for (uint32_t k = 0; k < 128; ++k) h.put16(oam + 8 * k, 200); // below the screen
+    for (uint32_t k = 0; k < 128; ++k) h.put16(oam_offset + 8 * k, 200); // below the screen
     // Sprites 0 (priority 0) and 5 (priority 3), 8 x 8, 256 colours, at (20, 30).
     for (uint32_t k : {0u, 5u}) {
-        h.put16(oam + 8 * k, 30 | 1u << 13);
-        h.put16(oam + 8 * k + 2, 20);
-        h.put16(oam + 8 * k + 4, static_cast<uint16_t>((k == 0 ? 0 : 3u << 10) | (k == 0 ? 0 : 2)));
+        h.put16(oam_offset + 8 * k, 30 | 1u << 13);
+        h.put16(oam_offset + 8 * k + 2, 20);
+        h.put16(oam_offset + 8 * k + 4, static_cast<uint16_t>((k == 0 ? 0 : 3u << 10) | (k == 0 ? 0 : 2)));
     }
     for (uint32_t k = 0; k < 64; ++k) h.block[0x10000 + k] = 3, h.block[0x10000 + 64 + k] = 4;
-    h.put16(obj_palette + 6, 0x0001);
-    h.put16(obj_palette + 8, 0x0002);
+    h.put16(obj_palette_offset + 6, 0x0001);
+    h.put16(obj_palette_offset + 8, 0x0002);
     uint16_t colour = 0;
     const story s = h.told(33, 22, colour);
     const story& top = front(s);
@@ -95,6 +87,44 @@ TEST(classic_story, sprites_are_drawn_in_oam_order_whatever_their_priority) {
     EXPECT_EQ(colour, 0x0002);
     const auto second = std::next(s.find("layers_front_to_back")->members.begin());
     EXPECT_EQ(second->second.find("oam_index")->integer, 0);
+}
+
+// A line the host composed no gpu_hblank for keeps what the frame buffer
+// held: its pixel is told as that value through the presentation, and the
+// line as not composed, without registers.
+TEST(classic_story, a_line_not_composed_in_the_frame_keeps_the_row_it_held) {
+    capture_arm(7);
+    capture_disarm();
+    static explained_frame f;
+    f.frame = 7;
+    const struct {
+        bool truncated;
+        uint16_t held, shown;
+        const char* conversion;
+    } cases[] = {
+        {false, 0x8123, 0x0123, "bit 15 is not shown"},
+        {true, 0x0842, static_cast<uint16_t>(((0x0842 & 0x7BDE) >> 1) + 0x35AD),
+         "truncated colours: ((p AND 0x7BDE) >> 1) + 0x35AD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conversion);
+        f.truncated_colours = c.truncated;
+        f.frame_buffer[50 * 240 + 9] = c.held;
+        f.picture[50 * 240 + 9] = c.shown;
+        bool agrees = false;
+        const story s = explain_pixel(f, 9, 50, agrees);
+        EXPECT_TRUE(agrees) << story_text(s);
+        ASSERT_NE(s.find("not_composed"), nullptr) << story_text(s);
+        EXPECT_EQ(s.find("renderer")->string, "classic");
+        const story& p = *s.find("presented");
+        EXPECT_EQ(p.find("frame_buffer")->string, hex(c.held, 4));
+        EXPECT_EQ(p.find("conversion")->string, c.conversion);
+        EXPECT_EQ(s.find("colour")->string, hex(c.shown, 4));
+    }
+    const story line = explain_line(f, 50);
+    ASSERT_NE(line.find("inputs"), nullptr);
+    EXPECT_NE(line.find("inputs")->find("not_composed"), nullptr) << story_text(line);
+    EXPECT_EQ(line.find("registers"), nullptr);
 }
 
 } // namespace

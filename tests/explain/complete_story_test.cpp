@@ -10,6 +10,7 @@
 
 #include "complete_scenes.h"
 #include "explained_lines.h"
+#include "hand_made_block.h"
 
 namespace {
 
@@ -76,38 +77,25 @@ INSTANTIATE_TEST_SUITE_P(scenes, complete_story_block, ::testing::ValuesIn(block
 
 // ------------------------------------------------------ hand-made lines
 
-constexpr uint32_t io = 0x1D000;
-constexpr uint32_t bg_palette = 0x1C000;
-constexpr uint32_t obj_palette = 0x1C200;
-constexpr uint32_t oam = 0x20000;
-
-struct hand_made {
-    std::vector<uint8_t> block = std::vector<uint8_t>(0x40000, 0);
-
-    void put16(uint32_t at, uint16_t v) {
-        block[at] = static_cast<uint8_t>(v);
-        block[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    void reg(uint32_t r, uint16_t v) { put16(io + r, v); }
-
+struct hand_made : hand_made_block {
     hand_made() {
-        for (uint32_t k = 0; k < 128; ++k) put16(oam + 8 * k, 1u << 9); // every sprite off
+        for (uint32_t k = 0; k < 128; ++k) put16(oam_offset + 8 * k, 1u << 9); // every sprite off
         // BG0: 16 colours, char base 0, screen base 31; every map entry tile
         // 1, whose pixels are all colour 1 of bank 0.
         reg(0x08, 31u << 8);
         for (uint32_t k = 0; k < 32; ++k) block[32 + k] = 0x11;
         for (uint32_t k = 0; k < 32 * 32; ++k) put16(0xF800 + 2 * k, 1);
-        put16(bg_palette + 0, 0x0000);      // backdrop black
-        put16(bg_palette + 2, 0x001F);      // BG0: red
-        put16(obj_palette + 2 * 5, 0x7C00); // sprites: blue, colour 5
+        put16(bg_palette_offset + 0, 0x0000);      // backdrop black
+        put16(bg_palette_offset + 2, 0x001F);      // BG0: red
+        put16(obj_palette_offset + 2 * 5, 0x7C00); // sprites: blue, colour 5
         // Sprite tile 0 (256 colours at 0x10000): all colour 5.
         for (uint32_t k = 0; k < 64; ++k) block[0x10000 + k] = 5;
     }
     // An 8 x 8 256-colour sprite at (x, y), OBJ mode `mode`, priority `priority`.
     void sprite(uint32_t k, int32_t x, int32_t y, uint32_t mode, uint32_t priority) {
-        put16(oam + 8 * k, static_cast<uint16_t>((y & 0xFF) | mode << 10 | 1u << 13));
-        put16(oam + 8 * k + 2, static_cast<uint16_t>(x & 0x1FF));
-        put16(oam + 8 * k + 4, static_cast<uint16_t>(priority << 10));
+        put16(oam_offset + 8 * k, static_cast<uint16_t>((y & 0xFF) | mode << 10 | 1u << 13));
+        put16(oam_offset + 8 * k + 2, static_cast<uint16_t>(x & 0x1FF));
+        put16(oam_offset + 8 * k + 4, static_cast<uint16_t>(priority << 10));
     }
     // Line `line` as a static frame gives it, told at x.
     story told(int32_t line, int32_t x, uint16_t& colour, uint16_t dispcnt_in_effect = 0xFFFF) {
@@ -180,7 +168,7 @@ TEST(complete_story, a_semi_transparent_sprite_blends_with_a_second_target) {
 TEST(complete_story, a_brightness_step_is_told_channel_by_channel) {
     hand_made h;
     h.reg(0x00, 1u << 8);
-    h.put16(bg_palette + 2, 10 | 20 << 5 | 30 << 10);
+    h.put16(bg_palette_offset + 2, 10 | 20 << 5 | 30 << 10);
     h.reg(0x50, 1u << 0 | 2u << 6); // BG0 first target, brighten
     h.reg(0x54, 8);
     uint16_t colour = 0;
@@ -210,9 +198,9 @@ TEST(complete_story, a_sprite_past_the_line_s_time_budget_is_told_not_drawn) {
     // 19 normal 64-wide sprites (entries 0-18, 1,216 cycles) at X = 0, then
     // entry 19, 8 wide, at X = 100: past the 1,210 cycles, not drawn.
     for (uint32_t k = 0; k < 19; ++k) {
-        h.put16(oam + 8 * k, static_cast<uint16_t>(40 | 1u << 13));         // square, 256 colours
-        h.put16(oam + 8 * k + 2, static_cast<uint16_t>(0 | 3u << 14));       // 64 x 64 at X = 0
-        h.put16(oam + 8 * k + 4, 0);
+        h.put16(oam_offset + 8 * k, static_cast<uint16_t>(40 | 1u << 13));         // square, 256 colours
+        h.put16(oam_offset + 8 * k + 2, static_cast<uint16_t>(0 | 3u << 14));       // 64 x 64 at X = 0
+        h.put16(oam_offset + 8 * k + 4, 0);
     }
     h.sprite(19, 100, 40, 0, 0);
     uint16_t colour = 0;
@@ -231,12 +219,12 @@ TEST(complete_story, horizontal_sprite_mosaic_shows_the_held_pixel_of_another_co
     h.reg(0x4C, 4u << 8); // OBJ blocks 5 wide
     // A mosaic sprite at X = 16 whose column 4 is colour 6 (green), the
     // rest colour 5 (blue).
-    h.put16(obj_palette + 2 * 6, 0x03E0);
+    h.put16(obj_palette_offset + 2 * 6, 0x03E0);
     for (uint32_t row = 0; row < 8; ++row)
         for (uint32_t col = 0; col < 8; ++col) h.block[0x10040 + row * 8 + col] = col == 4 ? 6 : 5;
-    h.put16(oam, static_cast<uint16_t>(40 | 1u << 12 | 1u << 13));
-    h.put16(oam + 2, 16);
-    h.put16(oam + 4, 2); // tile 2 (256 colours: the second tile pair), priority 0
+    h.put16(oam_offset, static_cast<uint16_t>(40 | 1u << 12 | 1u << 13));
+    h.put16(oam_offset + 2, 16);
+    h.put16(oam_offset + 4, 2); // tile 2 (256 colours: the second tile pair), priority 0
     uint16_t colour = 0;
     // Columns 20-24 hold column 20's pixel: the sprite's column 4.
     const story s = h.told(42, 23, colour);
